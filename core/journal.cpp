@@ -433,6 +433,16 @@ Status File::Set_State(Record& record, State state) {
     return Status::Ok();
 }
 
+Status File::Commit_State(Record& record, State state) {
+    if (Status marked = Set_State(record, state); !marked)
+        return marked;
+    Save_Step();
+    if (Status flushed = Flush(); !flushed)
+        return flushed;
+    Save_Step();
+    return Status::Ok();
+}
+
 Status File::Truncate(std::uint64_t offset) {
     if (::ftruncate(fd_, off_t(offset)) != 0)
         return Journal_Failure(path_, errno);
@@ -720,12 +730,8 @@ Result<std::vector<JournalEntry>> Step_Through(Image& image, File& file,
     }
     std::vector<JournalEntry> done;
     for (Record& r : records) {
-        if (Status marked = file.Set_State(r, redo ? State::Redoing : State::Undoing); !marked)
+        if (Status marked = file.Commit_State(r, redo ? State::Redoing : State::Undoing); !marked)
             return marked;
-        Save_Step();
-        if (Status flushed = file.Flush(); !flushed)
-            return flushed;
-        Save_Step();
         if (Status written = journal::Write_Side(image, r.ranges, redo); !written) {
             // Back to where this step started; if that fails too, the next open does it.
             if (journal::Write_Side(image, r.ranges, !redo) &&
@@ -733,12 +739,8 @@ Result<std::vector<JournalEntry>> Step_Through(Image& image, File& file,
                 return Status::Fail(written.error + ": l'immagine è rimasta com'era");
             return written;
         }
-        if (Status marked = file.Set_State(r, redo ? State::Done : State::Undone); !marked)
+        if (Status marked = file.Commit_State(r, redo ? State::Done : State::Undone); !marked)
             return marked;
-        Save_Step();
-        if (Status flushed = file.Flush(); !flushed)
-            return flushed;
-        Save_Step();
         r.entry.undone = !redo;
         done.push_back(r.entry);
     }

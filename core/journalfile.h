@@ -71,6 +71,9 @@ class File {
     // Appends a record (its start and end are set), not flushed.
     Status Append(Record& record);
     Status Set_State(Record& record, State state);
+    // Set_State, then flushed: a step of a save, with the steps that tests may end a save at
+    // on either side of the flush.
+    Status Commit_State(Record& record, State state);
     // Cuts the journal off at `offset` (a record's start), flushed.
     Status Truncate(std::uint64_t offset);
     Status Set_Image_Size(std::uint64_t size);

@@ -188,14 +188,8 @@ Status Save_Runs(Image& image, std::span<const ByteRun> runs, const SaveInfo& in
     Save_Step();
     if (Status written = journal::Write_Side(image, record.ranges, true); !written)
         return Failed_Save(image, record.ranges, written, &file, record.start);
-    Status done = file.Set_State(record, journal::State::Done);
-    if (done) {
-        Save_Step();
-        done = file.Flush();
-    }
-    if (!done)
+    if (Status done = file.Commit_State(record, journal::State::Done); !done)
         return Failed_Save(image, record.ranges, done, &file, record.start);
-    Save_Step();
 
     const auto size = std::uint64_t(std::max<std::int64_t>(image.size(), 0));
     if (size != file.imageSize() && file.Set_Image_Size(size))
