@@ -24,11 +24,6 @@ bool Write_Fails() {
     return ++f.writes == f.failWrite;
 }
 
-bool Rename_Fails() {
-    IoFaults& f = Io_Faults();
-    return ++f.renames == f.failRename;
-}
-
 void Save_Step() {
     IoFaults& f = Io_Faults();
     if (++f.steps == f.dieAtStep)
