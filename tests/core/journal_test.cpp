@@ -170,7 +170,9 @@ TEST_F(Journal, UndoAndRedoGiveBackEachStateWhole) {
         EXPECT_EQ(Read_File(path_), states[std::size_t(3 - back)]) << back;
     }
     EXPECT_FALSE(Undo(image)); // nothing left
-    for (const JournalEntry& e : *History(image))
+    const auto afterUndos = History(image);
+    ASSERT_TRUE(afterUndos);
+    for (const JournalEntry& e : *afterUndos)
         EXPECT_TRUE(e.undone);
     auto redone = Redo(image, 2);
     ASSERT_TRUE(redone);
