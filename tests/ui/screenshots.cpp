@@ -67,7 +67,8 @@ int main(int argc, char* argv[]) {
     }
     // The focus frame on a slider.
     h.window->activateWindow();
-    QTest::qWaitForWindowActive(h.window.get());
+    if (!QTest::qWaitForWindowActive(h.window.get()))
+        qWarning("the window is not active: the focus frame may not show");
     h.Get<QWidget>(QStringLiteral("HScroll2"))->setFocus(Qt::TabFocusReason);
     shot("2c-palette-focus-slider");
     h.Click(QStringLiteral("optByte15"));
@@ -98,7 +99,8 @@ int main(int argc, char* argv[]) {
     h.Click(QStringLiteral("optBlA"));
     shot("8-classes-chosen");
     h.window->activateWindow();
-    QTest::qWaitForWindowActive(h.window.get());
+    if (!QTest::qWaitForWindowActive(h.window.get()))
+        qWarning("the window is not active: the focus frame may not show");
     h.Get<QWidget>(QStringLiteral("optBlA"))->setFocus(Qt::TabFocusReason);
     shot("8a-classes-focus-option");
     h.window->resize(h.window->minimumSizeHint());

@@ -104,7 +104,7 @@ int main(int argc, char* argv[]) {
         Shoot_Question(h.dialogs.questions[i],
                        out.filePath(QStringLiteral("share-patch-question-%1.png").arg(i + 1)));
     if (!h.dialogs.messages.empty())
-        Shoot_Question({h.dialogs.messages.back(), {QStringLiteral("OK")}},
+        Shoot_Question({h.dialogs.messages.back(), {QStringLiteral("OK")}, 0},
                        out.filePath(QStringLiteral("share-patch-result.png")));
     return 0;
 }
