@@ -12,6 +12,7 @@
 
 #include "image.h"
 #include "journal.h"
+#include "journalplace.h"
 #include "status.h"
 
 #include <cstdint>
@@ -110,6 +111,9 @@ Status Write_Side(Image& image, const std::vector<Range>& ranges, bool newSide);
 
 std::string Entry_Text(const JournalEntry& entry);
 
+// Adds the parts of `bytes` at `offset` that no run of `runs` covers yet.
+void Add_Uncovered(std::map<std::uint64_t, Bytes>& runs, std::uint64_t offset, const Bytes& bytes);
+
 // Opens the journal of a writable image for a change, making it when there is none.
 Result<File> Open_For_Change(Image& image);
 
@@ -125,7 +129,5 @@ bool Unfinished(const Tail& tail);
 Result<bool> Matches(const Image& image, File& file, const Tail& tail);
 // Brings an unfinished save, undo or redo back; the sentence for the user, or "".
 Result<std::string> Resolve(Image& image, File& file, const Tail& tail);
-// Sets a journal that does not belong to the image aside (as PATH.old), for a new one.
-Status Set_Aside(const std::string& path);
 
 } // namespace vt::journal
