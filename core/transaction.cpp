@@ -200,4 +200,20 @@ Status Save_Runs(Image& image, std::span<const ByteRun> runs, const SaveInfo& in
     return Status::Ok();
 }
 
+Status Save_Runs(Image& image, const RunSource& source, const SaveInfo& info,
+                 const SaveOptions& options) {
+    const std::int64_t size = image.size();
+    if (size < 0)
+        return Nothing_Written(Status::Fail("Impossibile conoscere la dimensione dell'immagine"));
+    std::vector<ByteRun> runs;
+    for (std::uint64_t begin = 0; begin < std::uint64_t(size); begin += kSaveWindowBytes) {
+        auto window = source(begin, begin + kSaveWindowBytes);
+        if (!window)
+            return Nothing_Written(window.status());
+        runs.insert(runs.end(), std::make_move_iterator(window->begin()),
+                    std::make_move_iterator(window->end()));
+    }
+    return Save_Runs(image, std::span<const ByteRun>(runs), info, options);
+}
+
 } // namespace vt

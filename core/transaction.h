@@ -4,7 +4,10 @@
 #include "status.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <span>
+#include <vector>
 #include <string>
 
 namespace vt {
@@ -41,6 +44,17 @@ struct SaveOptions {
 // hold their new bytes are left out; a save that changes nothing writes nothing, not even a
 // record, and succeeds.
 Status Save_Runs(Image& image, std::span<const ByteRun> runs, const SaveInfo& info,
+                 const SaveOptions& options = {});
+
+// A save too large to hold in memory, given window by window: called with successive windows
+// [begin, end) of 0-based file offsets that cover the image in order, each a whole number of
+// sectors, it gives the runs whose bytes lie inside that window (a source cuts a run at a window's
+// edge). It may be called more than once for the same window and must give the same runs.
+using RunSource =
+    std::function<Result<std::vector<ByteRun>>(std::uint64_t begin, std::uint64_t end)>;
+inline constexpr std::uint64_t kSaveWindowBytes = 2352 * 4096; // bytes, whole sectors
+// Save_Runs for runs from a source, with the same guarantees.
+Status Save_Runs(Image& image, const RunSource& source, const SaveInfo& info,
                  const SaveOptions& options = {});
 
 } // namespace vt
