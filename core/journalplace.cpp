@@ -69,6 +69,15 @@ std::string In_State_Folder(const std::string& imagePath) {
            canonical.filename().string() + ".journal";
 }
 
+std::vector<std::string> Journal_Files(const std::string& imagePath) {
+    std::vector<std::string> files;
+    for (const std::string& journal : {Beside(imagePath), In_State_Folder(imagePath)}) {
+        files.push_back(journal);
+        files.push_back(journal + ".old");
+    }
+    return files;
+}
+
 Result<Opened> Open_Journal_File(const Image& image, bool create) {
     Opened file;
     file.path = Journal_Path(image.path());
@@ -116,7 +125,6 @@ std::string Journal_Path(const std::string& imagePath) {
         return inState;
     return journal::Folder_Writable(beside) ? beside : inState;
 }
-
 
 Status Remove_Journal(const std::string& imagePath) {
     for (const std::string& path :

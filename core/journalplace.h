@@ -5,6 +5,7 @@
 #include "status.h"
 
 #include <string>
+#include <vector>
 
 namespace vt::journal {
 
@@ -21,6 +22,10 @@ struct Opened {
 };
 // Opens (with `create`, makes) the journal of `image`, read-write when the image is writable.
 Result<Opened> Open_Journal_File(const Image& image, bool create);
+
+// Every file that is, or may become, a journal of the image at `imagePath` (and its set-aside
+// copies): no output of ours may replace one of them.
+std::vector<std::string> Journal_Files(const std::string& imagePath);
 
 // A failure of the journal at `path`, with the system's reason.
 Status Journal_Failure(const std::string& path, int err);

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace vt {
 
