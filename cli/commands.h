@@ -25,5 +25,6 @@ int Cmd_Apply_Patch(const ParsedArgs& args);
 int Cmd_Export_All(const ParsedArgs& args);
 int Cmd_Export_Palette(const ParsedArgs& args);
 int Cmd_Import_Palette(const ParsedArgs& args);
+int Cmd_Diff(const ParsedArgs& args);
 
 } // namespace vt::cli

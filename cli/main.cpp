@@ -175,6 +175,13 @@ const std::array kCommands{
         "  --no-journal          non annota il salvataggio nel registro (undo non lo riprende)\n"
         "  --keep N              il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
         kApplyPatchOptions, 2, 2, Cmd_Apply_Patch},
+    Command{"diff", "IMAGE_A IMAGE_B [--json]",
+            "mostra che cosa cambia tra due immagini, squadra per squadra",
+            "Confronta due immagini della stessa dimensione (altrimenti uscita 2): una riga per\n"
+            "colore, classe o nome cambiato, raggruppate per squadra; poi quante modifiche, i\n"
+            "settori in cui sono cambiati solo EDC ed ECC e gli altri byte cambiati.\n"
+            "  --json  un oggetto JSON {format, description, state, changes, check_bytes, other}\n",
+            kJsonOptions, 2, 2, Cmd_Diff},
 };
 
 std::string Tool_Help() {

@@ -1,0 +1,133 @@
+// Commands that say what changes mean in the game: diff (and what reads patches the same way).
+#include "commands.h"
+#include "common.h"
+#include "output.h"
+
+#include "changes.h"
+#include "hextext.h"
+#include "palette.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vt::cli {
+
+namespace {
+
+std::string Json_Or_Null(const std::optional<std::string>& text) {
+    return text ? Json_String(Printable_Field(*text)) : "null";
+}
+
+std::string Numbers_Json(const std::vector<std::uint64_t>& numbers) {
+    std::vector<std::string> items;
+    for (std::uint64_t n : numbers)
+        items.push_back(std::to_string(n));
+    return "[" + Join(items, ",") + "]";
+}
+
+std::string Side_Name(ClassSide side) {
+    return side == ClassSide::Home ? "home" : "away";
+}
+
+std::string List_Name(TeamList list) {
+    return list == TeamList::List2D ? "2d" : "3d";
+}
+
+struct Described {
+    std::optional<std::string> format;
+    std::optional<std::string> description;
+    std::optional<std::string> state;
+};
+
+std::string Report_Json(const ChangeReport& report, const Described& about) {
+    std::vector<std::string> changes;
+    for (const PaletteChange& c : report.palettes)
+        changes.push_back(
+            "{\"kind\":\"palette\",\"team\":" + std::to_string(c.team) +
+            ",\"name\":" + Json_String(Team_Names(TeamList::List2D)[c.team]) +
+            ",\"kit\":" + std::to_string(c.kit) + ",\"slot\":" + std::to_string(c.slot) +
+            ",\"old\":" + Json_Or_Null(c.old) + ",\"new\":" + Json_String(c.now) + "}");
+    for (const ClassChange& c : report.classes)
+        changes.push_back("{\"kind\":\"classes\",\"team\":" + std::to_string(c.team) +
+                          ",\"name\":" + Json_String(Team_Names(TeamList::List3D)[c.team]) +
+                          ",\"side\":\"" + Side_Name(c.side) + "\",\"old\":" + Json_Or_Null(c.old) +
+                          ",\"new\":" + Json_String(c.now) + "}");
+    for (const NameChange& c : report.names)
+        changes.push_back("{\"kind\":\"name\",\"team\":" + std::to_string(c.team) + ",\"list\":\"" +
+                          List_Name(c.list) + "\",\"old\":" + Json_Or_Null(c.old) +
+                          ",\"new\":" + Json_String(Printable_Field(c.now)) + "}");
+    return "{\"format\":" + Json_Or_Null(about.format) +
+           ",\"description\":" + Json_Or_Null(about.description) +
+           ",\"state\":" + Json_Or_Null(about.state) + ",\"changes\":[" + Join(changes, ",") +
+           "],\"check_bytes\":{\"sectors\":" + Numbers_Json(report.checkByteSectors) +
+           "},\"other\":{\"bytes\":" + std::to_string(report.otherBytes) +
+           ",\"sectors\":" + Numbers_Json(report.otherSectors) + "}}\n";
+}
+
+// The team a change belongs to, as one key for both lists: its 3D index.
+int Team_Key(TeamList list, int team) {
+    return list == TeamList::List2D ? Team_3D_From_2D(team) : team;
+}
+
+std::string Team_Heading(int key) {
+    for (int team = 0; team < kTeams2D; ++team)
+        if (Team_3D_From_2D(team) == key)
+            return std::string(Team_Names(TeamList::List2D)[team]);
+    return std::string(Team_Names(TeamList::List3D)[key]);
+}
+
+std::string Old_Text(const std::optional<std::string>& old) {
+    return old ? Printable_Field(*old) : "?";
+}
+
+std::string Report_Text(const ChangeReport& report) {
+    std::map<int, std::vector<std::string>> byTeam; // by 3D index: the game's own order
+    for (const PaletteChange& c : report.palettes)
+        byTeam[Team_Key(TeamList::List2D, c.team)].push_back(Kit_Name(c.kit) + ", colore " +
+                                                             std::to_string(c.slot) + ": " +
+                                                             Old_Text(c.old) + " -> " + c.now);
+    for (const ClassChange& c : report.classes)
+        byTeam[c.team].push_back(std::string("classe ") +
+                                 (c.side == ClassSide::Home ? "HOME" : "AWAY") + ": " +
+                                 Old_Text(c.old) + " -> " + c.now);
+    for (const NameChange& c : report.names)
+        byTeam[Team_Key(c.list, c.team)].push_back("nome (lista " + List_Name(c.list) + "): \"" +
+                                                   Old_Text(c.old) + "\" -> \"" +
+                                                   Printable_Field(c.now) + "\"");
+    std::string out;
+    for (const auto& [key, lines] : byTeam) {
+        out += Team_Heading(key) + "\n";
+        for (const std::string& line : lines)
+            out += "  " + line + "\n";
+    }
+    out += "modifiche: " + std::to_string(report.count()) + " (colori " +
+           std::to_string(report.palettes.size()) + ", classi " +
+           std::to_string(report.classes.size()) + ", nomi " + std::to_string(report.names.size()) +
+           ")\n";
+    out += "settori con soli byte di controllo cambiati: " +
+           std::to_string(report.checkByteSectors.size()) + "\n";
+    out += "altri byte cambiati: " + std::to_string(report.otherBytes) + " (settori " +
+           Sector_List(report.otherSectors) + ")\n";
+    return out;
+}
+
+} // namespace
+
+int Cmd_Diff(const ParsedArgs& args) {
+    Image a, b;
+    if (int rc = Open_Checked(args.positional[0], a, Access::ReadOnly))
+        return rc;
+    if (int rc = Open_Checked(args.positional[1], b, Access::ReadOnly))
+        return rc;
+    if (a.size() != b.size())
+        return Fail(kExitUsage, "Le due immagini non hanno la stessa dimensione (" +
+                                    std::to_string(a.size()) + " e " + std::to_string(b.size()) +
+                                    " byte)");
+    const Result<ChangeReport> report = Diff_Images(a, b);
+    if (!report)
+        return Fail(kExitFailed, "Confronto non riuscito: " + report.error());
+    return Emit(args.has("--json") ? Report_Json(*report, {}) : Report_Text(*report));
+}
+
+} // namespace vt::cli
