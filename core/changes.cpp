@@ -271,6 +271,8 @@ Result<ChangeReport> Diff_Images(const Image& a, const Image& b) {
                 return read;
             if (Status read = b.Read_Block(at, right.data(), count); !read)
                 return read;
+            if (!inRun && std::memcmp(left.data(), right.data(), count) == 0)
+                continue;
             for (std::size_t i = 0; i < count;) {
                 const std::size_t n = std::min(kChunk, count - i);
                 if (!inRun && std::memcmp(left.data() + i, right.data() + i, n) == 0) {
