@@ -6,6 +6,9 @@
 #include "changes.h"
 #include "hextext.h"
 #include "palette.h"
+#include "teamimport.h"
+
+#include <filesystem>
 
 #include <map>
 #include <string>
@@ -81,7 +84,8 @@ std::string Old_Text(const std::optional<std::string>& old) {
     return old ? Printable_Field(*old) : "?";
 }
 
-std::string Report_Text(const ChangeReport& report) {
+// One line per change, under the team's name; then the counts unless `changesOnly`.
+std::string Report_Text(const ChangeReport& report, bool changesOnly = false) {
     std::map<int, std::vector<std::string>> byTeam; // by 3D index: the game's own order
     for (const PaletteChange& c : report.palettes)
         byTeam[Team_Key(TeamList::List2D, c.team)].push_back(Kit_Name(c.kit) + ", colore " +
@@ -101,6 +105,8 @@ std::string Report_Text(const ChangeReport& report) {
         for (const std::string& line : lines)
             out += "  " + line + "\n";
     }
+    if (changesOnly)
+        return out;
     out += "modifiche: " + std::to_string(report.count()) + " (colori " +
            std::to_string(report.palettes.size()) + ", classi " +
            std::to_string(report.classes.size()) + ", nomi " + std::to_string(report.names.size()) +
@@ -112,7 +118,80 @@ std::string Report_Text(const ChangeReport& report) {
     return out;
 }
 
+// The teams that --team and --all name; nullopt after the message.
+std::optional<TeamPick> Team_Pick_Args(const ParsedArgs& args) {
+    TeamPick pick;
+    const bool palettes = args.has("--palettes"), classes = args.has("--classes");
+    pick.palettes = palettes || !classes;
+    pick.classes = classes || !palettes;
+    const std::vector<std::string> named = args.values("--team");
+    if (args.has("--all") == !named.empty()) {
+        Fail(kExitUsage, "Indicare le squadre con --team oppure --all");
+        return std::nullopt;
+    }
+    if (args.has("--all")) {
+        for (int team = 0; team < kTeams2D; ++team)
+            pick.teams2d.push_back(team);
+        if (!pick.palettes)
+            for (int team = 0; team < kTeams3D; ++team)
+                pick.classesOnly.push_back(team);
+        return pick;
+    }
+    for (const std::string& text : named) {
+        if (const int team = Team_Arg(TeamList::List2D, text); team >= 0) {
+            pick.teams2d.push_back(team);
+        } else if (const int only3d = Team_Arg(TeamList::List3D, text);
+                   only3d >= 0 && !pick.palettes) {
+            pick.classesOnly.push_back(only3d);
+        } else {
+            Unknown_Team(pick.palettes ? TeamList::List2D : TeamList::List3D, text);
+            return std::nullopt;
+        }
+    }
+    return pick;
+}
+
 } // namespace
+
+int Cmd_Import_Teams(const ParsedArgs& args) {
+    const auto pick = Team_Pick_Args(args);
+    if (!pick)
+        return kExitUsage;
+    const auto options = Save_Options_Arg(args);
+    if (!options)
+        return kExitUsage;
+    Image image, source;
+    if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
+        return rc;
+    if (int rc = Open_Checked(args.positional[1], source, Access::ReadOnly))
+        return rc;
+    if (image.size() != source.size())
+        return Fail(kExitUsage, "La sorgente non è un'immagine della stessa dimensione (" +
+                                    std::to_string(source.size()) + " e " +
+                                    std::to_string(image.size()) + " byte)");
+    const SideReader fromSource = [&source](std::uint64_t offset,
+                                            std::size_t count) -> Result<std::optional<Bytes>> {
+        Bytes bytes(count);
+        if (Status read = source.Read_Block(offset, bytes.data(), count); !read)
+            return read;
+        return std::optional<Bytes>(std::move(bytes));
+    };
+    const auto runs = Team_Import_Runs(fromSource, *pick);
+    if (!runs)
+        return Fail(kExitFailed,
+                    "Importazione non riuscita: " + runs.error() + ": nulla è stato scritto");
+    const auto changes = Changes_Of_Runs(image, *runs);
+    if (!changes)
+        return Fail(kExitFailed,
+                    "Importazione non riuscita: " + changes.error() + ": nulla è stato scritto");
+    const std::string what =
+        "Squadre da " +
+        Printable_Field(std::filesystem::path(args.positional[1]).filename().string());
+    if (Status saved = Save_Runs(image, std::span<const ByteRun>(*runs), {what, 0, -1}, *options);
+        !saved)
+        return Fail(kExitFailed, "Salvataggio non riuscito: " + saved.error);
+    return Emit(Report_Text(*changes, true));
+}
 
 int Cmd_Diff(const ParsedArgs& args) {
     Image a, b;

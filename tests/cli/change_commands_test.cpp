@@ -63,3 +63,97 @@ TEST_F(ChangeCommands, DiffOfImagesOfOtherSizesIsBadUsage) {
 
 } // namespace
 } // namespace clitest
+
+namespace clitest {
+namespace {
+
+// Two sample images (valid sectors) whose teams differ everywhere the source was changed.
+class ImportTeams : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(Run_Cli({"sample", target}).code, 0);
+        ASSERT_EQ(Run_Cli({"sample", source}).code, 0);
+        Bytes bytes = Read_File(source);
+        for (int team : {10, 11, 80}) // Italy, Czech, and a team further down
+            for (int kit : {1, 2})
+                for (int i = 0; i < 30; ++i)
+                    bytes[std::size_t(Kit_Pos(team, kit) - 1 + i)] = std::uint8_t(team + i);
+        for (int team3d : {10, 11, 56}) {
+            Poke(bytes, Home_Pos(team3d), {0x21, 0x04}); // Nero
+            Poke(bytes, Away_Pos(team3d), {0xE0, 0x03}); // Verde
+        }
+        Write_File(source, bytes);
+        // Keep the source's sectors valid as a real image's are.
+        ASSERT_EQ(Run_Cli({"repair", source, "--no-journal"}).code, 0);
+        before = Read_File(target);
+    }
+
+    // Positions of the image that differ from before, outside `allowed` ranges and check bytes.
+    std::vector<std::size_t> Changed_Outside(const std::vector<std::pair<int, int>>& allowed) {
+        std::vector<std::size_t> outside;
+        for (std::size_t pos : Diff_Positions(before, Read_File(target))) {
+            const bool inField = std::any_of(allowed.begin(), allowed.end(), [&](auto r) {
+                return int(pos) >= r.first && int(pos) < r.first + r.second;
+            });
+            const bool checkBytes = (pos - 1) % 2352 >= 2064;
+            if (!inField && !checkBytes)
+                outside.push_back(pos);
+        }
+        return outside;
+    }
+
+    TempDir dir;
+    std::string target = dir.file("target.bin");
+    std::string source = dir.file("source.bin");
+    Bytes before;
+};
+
+TEST_F(ImportTeams, CopiesOnlyTheNamedTeamsAsOneSaveThatUndoTakesBack) {
+    const RunResult r = Run_Cli({"import-teams", target, source, "--team", "Italy"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Italy\n  1^ Divisa, colore 1: ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("  classe AWAY: "), std::string::npos);
+    EXPECT_EQ(r.out.find("Czech"), std::string::npos);
+    EXPECT_EQ(
+        Changed_Outside(
+            {{Kit_Pos(10, 1), 30}, {Kit_Pos(10, 2), 30}, {Home_Pos(10), 2}, {Away_Pos(10), 2}}),
+        std::vector<std::size_t>{});
+    EXPECT_EQ(Run_Cli({"verify", target}).code, 0);
+    EXPECT_EQ(Run_Cli({"diff", target, source}).out.find("Italy"), std::string::npos);
+    ASSERT_EQ(Run_Cli({"undo", target}).code, 0);
+    EXPECT_EQ(Read_File(target), before);
+}
+
+TEST_F(ImportTeams, PalettesOrClassesAloneAndThreeDimensionalTeams) {
+    ASSERT_EQ(Run_Cli({"import-teams", target, source, "--team", "Czech", "--palettes"}).code, 0);
+    EXPECT_EQ(Changed_Outside({{Kit_Pos(11, 1), 30}, {Kit_Pos(11, 2), 30}}),
+              std::vector<std::size_t>{});
+    // A team of the 3D list alone can be named for its classes only.
+    const std::string only3d = kTeamRows[56].text;
+    ASSERT_LT(kTeamRows[56].index2d, 0);
+    EXPECT_EQ(Run_Cli({"import-teams", target, source, "--team", only3d}).code, 2);
+    ASSERT_EQ(Run_Cli({"import-teams", target, source, "--team", only3d, "--classes"}).code, 0);
+    EXPECT_EQ(
+        Changed_Outside(
+            {{Kit_Pos(11, 1), 30}, {Kit_Pos(11, 2), 30}, {Home_Pos(56), 2}, {Away_Pos(56), 2}}),
+        std::vector<std::size_t>{});
+}
+
+TEST_F(ImportTeams, AClashingSourcePairWritesNothingAndUsageIsChecked) {
+    Bytes bytes = Read_File(source);
+    Poke(bytes, Away_Pos(10), {0x21, 0x04}); // Nero over Nero
+    Write_File(source, bytes);
+    const RunResult r = Run_Cli({"import-teams", target, source, "--team", "Italy"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("nulla è stato scritto"), std::string::npos) << r.err;
+    EXPECT_EQ(Read_File(target), before);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"import-teams", target, source},
+          {"import-teams", target, source, "--all", "--team", "Italy"},
+          {"import-teams", target, source, "--team", "Atlantis"}})
+        EXPECT_EQ(Run_Cli(bad).code, 2) << bad.back();
+    EXPECT_EQ(Read_File(target), before);
+}
+
+} // namespace
+} // namespace clitest
