@@ -113,8 +113,10 @@ std::string Report_Text(const ChangeReport& report, bool changesOnly = false) {
            ")\n";
     out += "settori con soli byte di controllo cambiati: " +
            std::to_string(report.checkByteSectors.size()) + "\n";
-    out += "altri byte cambiati: " + std::to_string(report.otherBytes) + " (settori " +
-           Sector_List(report.otherSectors) + ")\n";
+    out += "altri byte cambiati: " + std::to_string(report.otherBytes);
+    if (report.otherBytes)
+        out += " (settori " + Sector_List(report.otherSectors) + ")";
+    out += "\n";
     return out;
 }
 
@@ -187,6 +189,55 @@ int Cmd_Import_Teams(const ParsedArgs& args) {
     const std::string what =
         "Squadre da " +
         Printable_Field(std::filesystem::path(args.positional[1]).filename().string());
+    if (Status saved = Save_Runs(image, std::span<const ByteRun>(*runs), {what, 0, -1}, *options);
+        !saved)
+        return Fail(kExitFailed, "Salvataggio non riuscito: " + saved.error);
+    return Emit(Report_Text(*changes, true));
+}
+
+int Cmd_Restore(const ParsedArgs& args) {
+    const std::string& text = args.positional[1];
+    const bool classesAsked = args.has("--classes");
+    TeamPick pick;
+    pick.palettes = args.has("--kit") || !classesAsked;
+    pick.classes = false;
+    if (pick.palettes) {
+        const auto kit = Kit_Arg(args, false);
+        if (!kit)
+            return kExitUsage;
+        pick.kit = args.has("--kit") ? *kit : 0;
+        const int team = Team_Arg(TeamList::List2D, text);
+        if (team < 0)
+            return Unknown_Team(TeamList::List2D, text);
+        pick.teams2d.push_back(team);
+    }
+    if (classesAsked || !args.has("--kit")) {
+        const int team = Team_Arg(TeamList::List3D, text);
+        if (team < 0)
+            return Unknown_Team(TeamList::List3D, text);
+        pick.classesOnly.push_back(team);
+    }
+    const auto options = Save_Options_Arg(args);
+    if (!options)
+        return kExitUsage;
+    Image image;
+    if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
+        return rc;
+    const auto original = Original_Side(image);
+    if (!original)
+        return Fail(kExitFailed, "Ripristino non riuscito: " + original.error());
+    const auto runs = Team_Import_Runs(*original, pick);
+    if (!runs)
+        return Fail(kExitFailed,
+                    "Ripristino non riuscito: " + runs.error() + ": nulla è stato scritto");
+    const auto changes = Changes_Of_Runs(image, *runs);
+    if (!changes)
+        return Fail(kExitFailed,
+                    "Ripristino non riuscito: " + changes.error() + ": nulla è stato scritto");
+    if (changes->count() == 0)
+        return Fail(kExitFailed, "Nulla da ripristinare: " + Printable_Field(text) +
+                                     " è com'era prima del primo salvataggio");
+    const std::string what = "Ripristino " + Printable_Field(text);
     if (Status saved = Save_Runs(image, std::span<const ByteRun>(*runs), {what, 0, -1}, *options);
         !saved)
         return Fail(kExitFailed, "Salvataggio non riuscito: " + saved.error);

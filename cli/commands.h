@@ -27,5 +27,6 @@ int Cmd_Export_Palette(const ParsedArgs& args);
 int Cmd_Import_Palette(const ParsedArgs& args);
 int Cmd_Diff(const ParsedArgs& args);
 int Cmd_Import_Teams(const ParsedArgs& args);
+int Cmd_Restore(const ParsedArgs& args);
 
 } // namespace vt::cli

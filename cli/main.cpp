@@ -41,6 +41,7 @@ constexpr std::array kApplyPatchOptions{OptionSpec{"--undo", false}, OptionSpec{
 constexpr std::array kImportTeamsOptions{
     OptionSpec{"--team", true},     kAll,       OptionSpec{"--palettes", false},
     OptionSpec{"--classes", false}, kNoJournal, kKeep};
+constexpr std::array kRestoreOptions{kKit, OptionSpec{"--classes", false}, kNoJournal, kKeep};
 
 struct Command {
     std::string_view name;
@@ -199,6 +200,17 @@ const std::array kCommands{
             "  --no-journal    non annota il salvataggio nel registro (undo non lo riprende)\n"
             "  --keep N        il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
             kImportTeamsOptions, 2, 2, Cmd_Import_Teams},
+    Command{"restore", "IMAGE TEAM [--kit 1|2] [--classes]",
+            "rimette divise e classi di una squadra com'erano prima del primo salvataggio",
+            "Riscrive i byte che la squadra aveva prima del primo salvataggio del registro, come\n"
+            "un salvataggio solo che undo riprende; una riga per modifica. Senza opzioni: le due\n"
+            "divise (TEAM come lo legge palette) e le classi (TEAM come lo legge classes). Nulla\n"
+            "da ripristinare: uscita 1.\n"
+            "  --kit 1|2     solo quella divisa\n"
+            "  --classes     solo le classi\n"
+            "  --no-journal  non annota il salvataggio nel registro (undo non lo riprende)\n"
+            "  --keep N      il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
+            kRestoreOptions, 2, 2, Cmd_Restore},
 };
 
 std::string Tool_Help() {

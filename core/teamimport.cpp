@@ -2,9 +2,12 @@
 
 #include "classes.h"
 #include "hextext.h"
+#include "journal.h"
 #include "palette.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace vt {
 
@@ -35,6 +38,8 @@ Result<std::vector<ByteRun>> Team_Import_Runs(const SideReader& source, const Te
             return No_Such_Team(team);
         if (pick.palettes)
             for (int kit = 1; kit <= 2; ++kit) {
+                if (pick.kit != 0 && kit != pick.kit)
+                    continue;
                 auto kitBytes = Read_Source(source, Kit_Pos(team, kit), kKitBytes);
                 if (!kitBytes)
                     return kitBytes.status();
@@ -63,6 +68,27 @@ Result<std::vector<ByteRun>> Team_Import_Runs(const SideReader& source, const Te
         runs.push_back({Away_Class_Pos(team), std::move(away).value()});
     }
     return runs;
+}
+
+Result<SideReader> Original_Side(const Image& image) {
+    auto original = Original_Bytes(image);
+    if (!original)
+        return original.status();
+    auto runs = std::make_shared<std::map<std::uint64_t, Bytes>>(std::move(original).value());
+    return SideReader(
+        [&image, runs](std::uint64_t offset, std::size_t count) -> Result<std::optional<Bytes>> {
+            ReadResult read = image.Read_Bytes(ImagePos(offset + 1), count);
+            if (!read.status)
+                return read.status;
+            auto it = runs->upper_bound(offset);
+            if (it != runs->begin())
+                --it;
+            for (; it != runs->end() && it->first < offset + count; ++it)
+                for (std::size_t i = 0; i < it->second.size(); ++i)
+                    if (it->first + i >= offset && it->first + i < offset + count)
+                        read.bytes[std::size_t(it->first + i - offset)] = it->second[i];
+            return std::optional<Bytes>(std::move(read.bytes));
+        });
 }
 
 SideReader With_Runs(const Image& image, const std::vector<ByteRun>& runs) {

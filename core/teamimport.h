@@ -16,11 +16,16 @@ struct TeamPick {
     std::vector<int> classesOnly; // 3D teams whose classes alone are copied
     bool palettes = true;
     bool classes = true;
+    int kit = 0; // 1 or 2 for that kit alone, 0 for both
 };
 
 // The runs that give the image the picked fields as `source` holds them. Fails, naming the team,
 // when a source class pair is one the clash rule forbids, or when the source cannot be read.
 Result<std::vector<ByteRun>> Team_Import_Runs(const SideReader& source, const TeamPick& pick);
+
+// The image as it was before the journal's first save of each position: what `Original_Bytes`
+// keeps, and elsewhere the image as it is.
+Result<SideReader> Original_Side(const Image& image);
 
 // The image as it would be after `runs`, read through them.
 SideReader With_Runs(const Image& image, const std::vector<ByteRun>& runs);

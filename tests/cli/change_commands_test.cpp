@@ -155,5 +155,27 @@ TEST_F(ImportTeams, AClashingSourcePairWritesNothingAndUsageIsChecked) {
     EXPECT_EQ(Read_File(target), before);
 }
 
+TEST_F(ImportTeams, RestorePutsBackOneTeamsOriginalBytesAndNothingElse) {
+    EXPECT_EQ(Run_Cli({"restore", target, "Italy"}).code, 1); // nothing saved yet
+    ASSERT_EQ(Run_Cli({"import-teams", target, source, "--team", "Italy", "--team", "Czech"}).code,
+              0);
+    const RunResult kit = Run_Cli({"restore", target, "Italy", "--kit", "2"});
+    ASSERT_EQ(kit.code, 0) << kit.err;
+    EXPECT_EQ(kit.out.find("1^ Divisa"), std::string::npos) << kit.out;
+    ASSERT_EQ(Run_Cli({"restore", target, "Italy"}).code, 0);
+    EXPECT_EQ(
+        Changed_Outside(
+            {{Kit_Pos(11, 1), 30}, {Kit_Pos(11, 2), 30}, {Home_Pos(11), 2}, {Away_Pos(11), 2}}),
+        std::vector<std::size_t>{});
+    for (int pos : {Kit_Pos(10, 1), Kit_Pos(10, 2), Home_Pos(10), Away_Pos(10)})
+        EXPECT_EQ(Read_File(target)[std::size_t(pos - 1)], before[std::size_t(pos - 1)]) << pos;
+    EXPECT_EQ(Run_Cli({"restore", target, "Italy"}).code, 1);
+    EXPECT_EQ(Run_Cli({"verify", target}).code, 0);
+    ASSERT_EQ(Run_Cli({"undo", target, "--steps", "2"}).code, 0);
+    const std::string left = Run_Cli({"diff", target, source}).out;
+    EXPECT_EQ(left.find("Italy"), std::string::npos) << left; // as imported again
+    EXPECT_EQ(left.find("Czech"), std::string::npos) << left;
+}
+
 } // namespace
 } // namespace clitest
