@@ -1251,14 +1251,22 @@ void WindowTest::teamChoiceWithFailingPendingKit() {
     h.Click("cmdImp");
     QCOMPARE(h.Captions(), QStringList(15, "1F00"));
 
-    // Choosing a team selects kit 1 first: that switch fails and resets the tab, which stays so.
+    // Choosing a team selects kit 1 first: that switch fails and resets the tab, and the choice
+    // goes on from there with no team: the frame and the kit list are on, the slots empty.
     h.Pick("cboSeqSQ", 7);
     QCOMPARE(h.Message_Texts(), QStringList(kWrongFile));
     QCOMPARE(h.Get<QComboBox>("cboSeqSQ")->currentText(), QString());
     QCOMPARE(h.Get<QLineEdit>("txtSqHEX")->text(), QString());
-    QVERIFY(!h.Get<QWidget>("fraComm")->isEnabled());
-    QVERIFY(!h.Get<QWidget>("cboShirt")->isEnabled());
+    QVERIFY(h.Get<QWidget>("fraComm")->isEnabled());
+    QVERIFY(h.Get<QWidget>("cboShirt")->isEnabled());
+    QCOMPARE(h.Get<QComboBox>("cboShirt")->currentIndex(), 0);
     QCOMPARE(h.Captions(), QStringList(15, "0000"));
+
+    const QByteArray before = Read_All(h.imagePath);
+    h.Click("cmdSalva");
+    QCOMPARE(h.Message_Texts().last(),
+             QStringLiteral("Nessuna squadra selezionata: nulla è stato salvato."));
+    QCOMPARE(Read_All(h.imagePath), before);
 }
 
 void WindowTest::kitPick_data() {
