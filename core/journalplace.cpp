@@ -219,6 +219,8 @@ std::string Distrust(const struct stat& journal, const struct stat& image) {
         return "è un collegamento simbolico";
     if (!S_ISREG(journal.st_mode))
         return "non è un file regolare";
+    if (journal.st_dev == image.st_dev && journal.st_ino == image.st_ino)
+        return "è l'immagine stessa";
     if (journal.st_uid != Me() && journal.st_uid != image.st_uid && journal.st_uid != 0)
         return "è dell'utente " + User_Name(journal.st_uid);
     const mode_t foreign = Foreign_Writers(journal, image);

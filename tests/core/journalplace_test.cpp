@@ -210,7 +210,7 @@ TEST_F(JournalPlace, TheStateFolderIsMadePrivate) {
 
 struct PlantCase {
     std::string name;
-    std::string kind;    // "file", "fifo", "link", "folder"
+    std::string kind;    // "file", "fifo", "link", "folder", "image" (a hard link to it)
     uid_t owner;         // of a planted file; 0: the user's
     bool othersGroup;    // the file's group is not the image's
     mode_t mode;         // of a planted file
@@ -245,6 +245,8 @@ TEST_P(PlantedJournal, IsUsedOnlyWhenItCouldNotHaveBeenPlanted) {
             ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
         else if (c.kind == "link")
             fs::create_symlink(target, journal);
+        else if (c.kind == "image")
+            fs::create_hard_link(image_, journal);
         else
             fs::create_directory(journal);
         if (c.kind == "file") {
@@ -287,6 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlantCase{"Fifo", "fifo", 0, false, 0, 0, 0644, "non è un file regolare"},
         PlantCase{"SymbolicLink", "link", 0, false, 0, 0, 0644, "è un collegamento simbolico"},
         PlantCase{"Folder", "folder", 0, false, 0, 0, 0644, "non è un file regolare"},
+        PlantCase{"TheImageItself", "image", 0, false, 0, 0, 0644, "è l'immagine stessa"},
         PlantCase{"OthersFile", "file", kNobody, false, 0644, 0, 0644, "è dell'utente nobody"},
         PlantCase{"AnyoneMayWrite", "file", 0, false, 0666, 0, 0644, "lo può modificare chiunque"},
         PlantCase{"AnotherGroupMayWrite", "file", 0, true, 0664, 0, 0664,
