@@ -1,5 +1,6 @@
 #include "sector.h"
 
+#include "alignedbuffer.h"
 #include "fileio.h"
 #include "transaction.h"
 
@@ -195,7 +196,10 @@ inline void Finish_Parity(const std::uint8_t* weighted, const std::uint8_t* sum,
 }
 
 // P and Q parity of `sector` into p (172 bytes) and q (104 bytes); p and q may point into it.
-void Compute_Ecc(const std::uint8_t* sector, bool zeroHeader, std::uint8_t* p, std::uint8_t* q) {
+// Verify spends most of its time here: a copy for wider vectors is picked at start-up where the
+// processor has them.
+__attribute__((target_clones("avx2", "default"))) void
+Compute_Ecc(const std::uint8_t* sector, bool zeroHeader, std::uint8_t* p, std::uint8_t* q) {
     alignas(64) std::uint8_t area[kPqArea + kPLanesPadded];
     std::memcpy(area, sector + kEccDataOffset, kEccDataBytes);
     std::memset(area + kEccDataBytes, 0, sizeof area - kEccDataBytes);
@@ -373,9 +377,9 @@ VerifyReport Verify_Image(const Image& image, unsigned threads, const Progress& 
     Status error;
 
     auto work = [&](bool reports) {
-        std::unique_ptr<std::uint8_t[]> buffer;
+        AlignedBuffer buffer;
         try {
-            buffer.reset(new std::uint8_t[kVerifyBlockSectors * kSectorSize]);
+            buffer = AlignedBuffer(kVerifyBlockSectors * kSectorSize);
         } catch (const std::bad_alloc&) {
             return; // the other workers, or the calling thread, take the blocks
         }
@@ -391,7 +395,7 @@ VerifyReport Verify_Image(const Image& image, unsigned threads, const Progress& 
             const std::size_t count = std::size_t(
                 std::min<std::uint64_t>(kVerifyBlockSectors, report.sectors - firstSector));
             if (Status read =
-                    image.Read_Block(firstSector * kSectorSize, buffer.get(), count * kSectorSize);
+                    image.Read_Block(firstSector * kSectorSize, buffer.data(), count * kSectorSize);
                 !read) {
                 std::lock_guard lock(errorMutex);
                 if (b < errorBlock) {
@@ -401,7 +405,7 @@ VerifyReport Verify_Image(const Image& image, unsigned threads, const Progress& 
                 stop = true;
                 break;
             }
-            Check_Block(buffer.get(), firstSector, count, tallies[b]);
+            Check_Block(buffer.data(), firstSector, count, tallies[b]);
             const std::uint64_t done =
                 doneBytes.fetch_add(count * kSectorSize) + count * kSectorSize;
             if (reports && progress)

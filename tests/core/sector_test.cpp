@@ -323,7 +323,9 @@ TEST(VerifyImage, SameResultOnAnyThreadCount) {
     for (std::size_t i = 0; i < sectors; ++i)
         Put(bytes, i,
             Make_Sector(i % 3 ? SectorKind::Mode2Form1 : SectorKind::Mode1, std::uint32_t(i), i));
-    const std::vector<std::uint64_t> damaged{0, 1791, 1792, 3000, 5375, sectors - 1};
+    constexpr std::uint64_t kBlock = kVerifyBlockSectors;
+    const std::vector<std::uint64_t> damaged{
+        0, kBlock - 1, kBlock, kBlock + kBlock / 2, 3 * kBlock - 1, sectors - 1}; // at block edges
     for (std::uint64_t s : damaged)
         bytes[s * kSectorSize + 100] ^= 1;
     file.Write(bytes);
