@@ -72,7 +72,8 @@ TEST(SectorCodec, PublishedForm2Vector) {
 TEST(SectorCodec, EdcMatchesBitwiseCrcAtEveryTailLength) {
     Sector s{};
     Fill(s, 0, kSectorSize, 7);
-    for (std::size_t n : {0, 1, 3, 7, 8, 15, 16, 17, 31, 33, 2056, 2063, 2332})
+    for (std::size_t n : {0,  1,  3,  7,   8,   15,  16,  17,   31,   33,   63,   64,
+                          65, 79, 80, 127, 128, 129, 200, 2056, 2063, 2064, 2332, 2352})
         EXPECT_EQ(Edc(std::span(s).first(n)), Crc_Bitwise(std::span(s).first(n))) << n << " bytes";
 }
 
