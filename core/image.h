@@ -32,8 +32,6 @@ struct ReadResult {
     Status status;       // a failed read (no image open, I/O error) is not ok
 };
 
-class Image;
-
 // The span write lock of one save (Image::Hold_For_Save); let go when it goes.
 class SaveHold {
   public:
