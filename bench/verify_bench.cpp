@@ -42,6 +42,18 @@ double Codec_Mb_Per_Second(const std::string& path) {
     return double(block.size()) / seconds / kMega;
 }
 
+// The first figure of /proc/loadavg: other work competes with verify for the cores.
+std::string Load_Average() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    char text[32] = "?";
+    if (f) {
+        if (std::fscanf(f, "%31s", text) != 1)
+            text[0] = '?', text[1] = 0;
+        std::fclose(f);
+    }
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -64,12 +76,15 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::vector<std::string>> commands = {{"cat", path}, {cli, "verify", path}};
     bench::Time_Side_By_Side(commands, 1); // the page cache warm, and verify known to pass
+    const std::string loadBefore = Load_Average();
     const std::vector<bench::Timing> t = bench::Time_Side_By_Side(commands, runs);
 
     const auto rate = [&](double seconds) { return double(size) / seconds / kMega; };
-    std::printf("image        %s, %llu sectors, %.1f MB; %u cores; %d runs of each, in turn\n",
-                path.c_str(), static_cast<unsigned long long>(sectors), double(size) / kMega,
-                std::max(1u, std::thread::hardware_concurrency()), runs);
+    std::printf("image        %s, %llu sectors, %.1f MB; %d runs of each, in turn\n", path.c_str(),
+                static_cast<unsigned long long>(sectors), double(size) / kMega, runs);
+    std::printf("machine      %u cores; load average %s before, %s after\n",
+                std::max(1u, std::thread::hardware_concurrency()), loadBefore.c_str(),
+                Load_Average().c_str());
     std::printf("cat          best %.3f s (%5.0f MB/s)  median %.3f s\n", t[0].best,
                 rate(t[0].best), t[0].median);
     std::printf("verify       best %.3f s (%5.0f MB/s)  median %.3f s\n", t[1].best,
