@@ -300,8 +300,11 @@ Compute_Ecc(const std::uint8_t* sector, bool zeroHeader, std::uint8_t* p, std::u
 
     // The diagonals gathered into rows, then Horner over the steps like P.
     alignas(64) std::uint8_t steps[kQSteps][kQLanesPadded];
+    // Unrolled whole, every offset is a constant: a load and a store for each word.
+#pragma GCC unroll 43
     for (std::size_t m = 0; m < kQSteps; ++m) {
         const std::uint16_t* from = &kQGather[m * kQRows];
+#pragma GCC unroll 26
         for (std::size_t w = 0; w < kQRows; ++w)
             std::memcpy(&steps[m][2 * w], area + from[w], 2);
         std::memset(&steps[m][kQLanes], 0, kQLanesPadded - kQLanes);
