@@ -277,7 +277,7 @@ inline void Finish_Parity(const std::uint8_t* weighted, const std::uint8_t* sum,
 // P and Q parity of `sector` into p (172 bytes) and q (104 bytes); p and q may point into it.
 // Verify spends most of its time here: a copy for wider vectors is picked at start-up where the
 // processor has them.
-__attribute__((target_clones("avx2", "default"))) void
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
 Compute_Ecc(const std::uint8_t* sector, bool zeroHeader, std::uint8_t* p, std::uint8_t* q) {
     alignas(64) std::uint8_t area[kPqArea + kPLanesPadded];
     std::memcpy(area, sector + kEccDataOffset, kEccDataBytes);
