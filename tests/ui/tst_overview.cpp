@@ -4,6 +4,8 @@
 #include "fixture.h"
 
 #include <sheet.h>
+
+#include <QFileInfo>
 #include <swatch.h>
 
 #include <teams.h>
@@ -350,6 +352,11 @@ class OverviewTest : public QObject {
                                          << "" << none << 2 << "--sheet";
         QTest::newRow("output is the image") << "game.bin"
                                              << "game.bin" << none << 1 << "sostituirebbe";
+        QTest::newRow("output is the journal")
+            << "game.bin"
+            << "game.bin.journal" << none << 1 << "registro dei salvataggi";
+        QTest::newRow("output links to a device") << "game.bin"
+                                                  << "device.png" << none << 1 << "dispositivo";
         QTest::newRow("unknown language")
             << "game.bin"
             << "out.png" << QStringList{"--lang", "xx"} << 2 << "lingua sconosciuta";
@@ -374,6 +381,8 @@ class OverviewTest : public QObject {
 
         const QString gamePath = dir.filePath(QStringLiteral("game.bin"));
         const QByteArray game = Read_All(gamePath);
+        const QString device = dir.filePath(QStringLiteral("device.png"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), device));
 
         QStringList arguments{dir.filePath(image)};
         if (!out.isEmpty())
@@ -385,6 +394,8 @@ class OverviewTest : public QObject {
         QCOMPARE(Run_Sheet(arguments, &errors), exitCode);
         QVERIFY2(errors.contains(said), qPrintable(errors));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("out.png"))));
+        QVERIFY(!QFile::exists(gamePath + QStringLiteral(".journal")));
+        QVERIFY(QFileInfo(device).isSymLink());
         QCOMPARE(Read_All(gamePath), game);
     }
 };
