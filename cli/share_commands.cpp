@@ -222,7 +222,7 @@ int Cmd_Apply_Patch(const ParsedArgs& args) {
 
     std::string about;
     if (!patch.header().description.empty())
-        about += "Descrizione: " + Printable_Text(patch.header().description) + "\n";
+        about += "Descrizione: " + Printable_Field(patch.header().description) + "\n";
     if (patch.header().fileIdDiz && !patch.header().fileIdDiz->empty())
         about += "FILE_ID.DIZ:\n" + Printable_Text(*patch.header().fileIdDiz) + "\n";
     if (int rc = Emit(about))
@@ -248,7 +248,7 @@ int Cmd_Apply_Patch(const ParsedArgs& args) {
     if (!applied.damaged.empty())
         Warn("settori validi prima e danneggiati ora (EDC/ECC): " + Sector_List(applied.damaged));
     std::string out = std::string(options.undo ? "Annullata: " : "Applicata: ") +
-                      Printable_Text(options.name) + "\n";
+                      Printable_Field(options.name) + "\n";
     if (!applied.repaired.empty())
         out += "Settori ricalcolati: " + Sector_List(applied.repaired) + "\n";
     return Emit(out);

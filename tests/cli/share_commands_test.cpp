@@ -3,6 +3,9 @@
 
 #include "cli_harness.h"
 
+#include <fstream>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace clitest {
@@ -315,6 +318,93 @@ TEST_F(PatchTest, PrintsDescriptionAndFileIdWithoutControlCharacters) {
     const RunResult r = Run_Cli({"apply-patch", target, Copy("p.ppf", ppf2)});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "Descrizione: Titolo?[2J\nFILE_ID.DIZ:\nRiga 1\nRiga 2\nApplicata: p.ppf\n");
+}
+
+// The image is opened before anything of the patch is printed, and the patch's name and
+// description cannot forge a line of their own.
+TEST_F(PatchTest, ApplyOpensTheImageFirstAndPrintsNamesHarmlessly) {
+    const std::string changed = Copy("changed.bin");
+    Set_White(changed, "0", 1);
+    const std::string ppf = dir.file("p\x1b[2J\nApplicata: x.ppf");
+    ASSERT_EQ(
+        Run_Cli({"make-patch", original, changed, ppf, "--description", "Una\nApplicata: y"}).code,
+        0);
+    const RunResult missing = Run_Cli({"apply-patch", dir.file("missing.bin"), ppf});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("missing.bin"), std::string::npos) << missing.err;
+
+    const RunResult applied = Run_Cli({"apply-patch", Copy("target.bin"), ppf});
+    ASSERT_EQ(applied.code, 0) << applied.err;
+    EXPECT_EQ(applied.out, "Descrizione: Una Applicata: y\nApplicata: p?[2J Applicata: x.ppf\n");
+}
+
+// A sector another program damaged and a repair mended differs from the original only in its
+// check bytes: not part of the user's changes, unless asked for.
+TEST_F(PatchTest, ExportLeavesRepairsOutUnlessAsked) {
+    Bytes damaged = sample;
+    damaged[1000 * kSector + 2100] ^= 0xFF; // in sector 1000's ECC
+    const std::string saved = Copy("saved.bin", damaged);
+    ASSERT_EQ(Run_Cli({"repair", saved}).code, 0);
+    Set_White(saved, "Italy", 2);
+    const std::string ppf = dir.file("p.ppf");
+
+    const RunResult left = Run_Cli({"export-patch", saved, ppf});
+    ASSERT_EQ(left.code, 0) << left.err;
+    EXPECT_NE(left.err.find("(EDC/ECC): 1000 (--with-repairs li include)"), std::string::npos)
+        << left.err;
+    const std::string target = Copy("target.bin", damaged);
+    ASSERT_EQ(Run_Cli({"apply-patch", target, ppf}).code, 0);
+    Bytes expected = Read_File(saved);
+    expected[1000 * kSector + 2100] ^= 0xFF;
+    EXPECT_EQ(Read_File(target), expected);
+
+    const RunResult with = Run_Cli({"export-patch", saved, ppf, "--with-repairs"});
+    ASSERT_EQ(with.code, 0) << with.err;
+    EXPECT_EQ(with.err, "");
+    const std::string whole = Copy("whole.bin", damaged);
+    ASSERT_EQ(Run_Cli({"apply-patch", whole, ppf}).code, 0);
+    EXPECT_EQ(Read_File(whole), Read_File(saved));
+}
+
+// A patch of many tiny records, in any order and overlapping, is walked from its file: memory
+// does not grow with it (it once took 13 times the patch's size).
+TEST_F(PatchTest, LargePatchAppliesInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "memory figures mean nothing under ASan";
+#endif
+    constexpr std::uint64_t kRecords = 10'000'000; // 10 bytes each: 100 MB
+    const std::uint64_t size = sample.size();
+    const std::string ppf = dir.file("big.ppf");
+    {
+        std::ofstream out(ppf, std::ios::binary);
+        Bytes head = {'P', 'P', 'F', '3', '0', 2};
+        head.resize(60, ' ');
+        head[56] = head[57] = head[58] = head[59] = 0; // BIN, no block check, no undo data
+        out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+        Bytes chunk;
+        for (std::uint64_t i = 0; i < kRecords; ++i) {
+            // Backwards over the image, again and again: the last record at a position wins.
+            const Bytes offset = Le((kRecords - 1 - i) % size, 8);
+            chunk.insert(chunk.end(), offset.begin(), offset.end());
+            chunk.push_back(1);
+            chunk.push_back(std::uint8_t(i));
+            if (chunk.size() >= (1 << 20) || i + 1 == kRecords) {
+                out.write(reinterpret_cast<const char*>(chunk.data()),
+                          std::streamsize(chunk.size()));
+                chunk.clear();
+            }
+        }
+    }
+    const std::string target = Copy("target.bin");
+    const RunResult r = Run_Cli({"apply-patch", target, ppf, "--write-as-is", "--no-journal"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    rusage usage{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 128 * 1024) << "KiB at most";
+    const Bytes patched = Read_File(target);
+    for (const std::uint64_t at : {std::uint64_t(0), std::uint64_t(1134 * kSector + 7), size - 1})
+        EXPECT_EQ(patched[at], std::uint8_t(kRecords - 1 - at)) << at;
 }
 
 TEST_F(PatchTest, DamagedSectorsAreRefusedUnlessToldWhatToDo) {

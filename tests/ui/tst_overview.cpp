@@ -4,13 +4,14 @@
 #include "fixture.h"
 
 #include <sheet.h>
-
-#include <QFileInfo>
 #include <swatch.h>
 
+#include <faults.h>
 #include <teams.h>
+#include <transaction.h>
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -21,6 +22,9 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace fixture;
 
@@ -333,6 +337,38 @@ class OverviewTest : public QObject {
         // Every team has its cell: the last one's kit 2 in its colour.
         QCOMPARE(Pixel(fromCommand, Shirt_Front(vt::ui::Kit_Rect(vt::ui::Sheet_Cell(85), 2))),
                  *vt::ui::Caption_Colour(Slot_Text(85, 2, 15)));
+    }
+
+    // --sheet opens read-only and draws the image as it stands, saying that a save did not end.
+    void sheetWarnsOfAnUnfinishedSave() {
+        QTemporaryDir dir;
+        const QString gamePath = dir.filePath(QStringLiteral("game.bin"));
+        {
+            Image game(gamePath);
+            Fill_Standard(game);
+        }
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) { // a save that ends after its record is flushed, before the image write
+            vt::Image image;
+            if (!image.Open_Image(QFile::encodeName(gamePath).toStdString(),
+                                  vt::OpenMode::MustExist))
+                ::_exit(1);
+            vt::Io_Faults().dieAtStep = 2;
+            const std::vector<vt::ByteRun> runs{{1000, {0xA1, 0xB2, 0xC3}}};
+            const vt::Status saved =
+                vt::Save_Runs(image, std::span<const vt::ByteRun>(runs), {"x", 0, -1});
+            std::fprintf(stderr, "%s\n", saved.error.c_str());
+            ::_exit(saved ? 0 : 2);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(WEXITSTATUS(status), vt::kDiedAtStep);
+        const QByteArray before = Read_All(gamePath);
+        QString errors;
+        QCOMPARE(Run_Sheet({dir.filePath(QStringLiteral("out.png")), gamePath}, &errors), 0);
+        QVERIFY2(errors.contains(QStringLiteral("Attenzione")), qPrintable(errors));
+        QCOMPARE(Read_All(gamePath), before);
     }
 
     void sheetCommandFailures_data() {
