@@ -269,7 +269,8 @@ PatchPlan Check_Patch(const Image& image, const PatchFile& patch, bool undo, boo
 
 namespace {
 
-AppliedPatch Apply(Image& image, const PatchFile& patch, const ApplyPatchOptions& options) {
+AppliedPatch Apply(Image& image, const PatchFile& patch, const ApplyPatchOptions& options,
+                   bool& saving) {
     AppliedPatch applied;
     Checked checked = Check(image, patch, options.undo, options.force);
     applied.otherImage = checked.plan.otherImage;
@@ -343,7 +344,10 @@ AppliedPatch Apply(Image& image, const PatchFile& patch, const ApplyPatchOptions
     save.keep = options.keep;
     save.raw = true;
     const std::string what = (options.undo ? "Annulla patch " : "Patch ") + options.name;
-    if (Status saved = Save_Runs(image, source, SaveInfo{what, 0, -1}, save); !saved) {
+    saving = true;
+    const Status saved = Save_Runs(image, source, SaveInfo{what, 0, -1}, save);
+    saving = false;
+    if (!saved) {
         applied.status = saved;
         return applied;
     }
@@ -361,11 +365,13 @@ AppliedPatch Apply(Image& image, const PatchFile& patch, const ApplyPatchOptions
 } // namespace
 
 AppliedPatch Apply_Patch(Image& image, const PatchFile& patch, const ApplyPatchOptions& options) {
+    bool saving = false;
     try {
-        return Apply(image, patch, options);
+        return Apply(image, patch, options, saving);
     } catch (const std::bad_alloc&) {
+        // Past the start of the save, its journal record takes back what was written.
         AppliedPatch applied;
-        applied.status = Out_Of_Memory();
+        applied.status = saving ? Out_Of_Memory() : Nothing_Written(Out_Of_Memory());
         return applied;
     }
 }
