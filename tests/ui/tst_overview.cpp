@@ -354,6 +354,7 @@ class OverviewTest : public QObject {
             if (!image.Open_Image(QFile::encodeName(gamePath).toStdString(),
                                   vt::OpenMode::MustExist))
                 ::_exit(1);
+            vt::Io_Faults() = {}; // the counts so far are the parent's
             vt::Io_Faults().dieAtStep = 2;
             const std::vector<vt::ByteRun> runs{{1000, {0xA1, 0xB2, 0xC3}}};
             const vt::Status saved =
