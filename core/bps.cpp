@@ -93,7 +93,9 @@ void Put_Int(Bytes& out, std::uint64_t value) {
 class Decoder {
   public:
     Decoder(const ByteSource& patch, const ByteSource& image, ChangeSink& sink)
-        : patch_(patch), image_(image), sink_(sink), in_(patch), chunk_(kChunk) {}
+        : patch_(patch), image_(image), sink_(sink), in_(patch),
+          chunk_(std::size_t(
+              std::min<std::uint64_t>(kChunk, std::max<std::uint64_t>(image.size, 1)))) {}
 
     PatchReport Run(const ReadPatchOptions& options) {
         PatchReport report;

@@ -35,10 +35,11 @@ constexpr std::uint8_t kFgk = 16;
 
 constexpr std::uint64_t kMaxDelta = kVcdiffMaxWindow + (1 << 20);    // bytes of one encoding
 constexpr std::uint64_t kMaxSections = kVcdiffMaxWindow + (1 << 20); // decompressed, per window
-constexpr std::size_t kAppHeaderShown = 200;                         // characters
-constexpr std::size_t kCompareBytes = 1 << 20; // bytes of image read at a time
-constexpr std::size_t kSourceCache = 1 << 16;  // bytes of a segment kept between copies
-constexpr int kMaxIntBytes = 10;               // of a 64-bit integer
+constexpr std::uint64_t kSectionSlack = 1 << 12; // bytes a small window's sections may add
+constexpr std::size_t kAppHeaderShown = 200;     // characters
+constexpr std::size_t kCompareBytes = 1 << 20;   // bytes of image read at a time
+constexpr std::size_t kSourceCache = 1 << 16;    // bytes of a segment kept between copies
+constexpr int kMaxIntBytes = 10;                 // of a 64-bit integer
 
 constexpr std::size_t kNear = 4;       // near cache slots
 constexpr std::size_t kSame = 3 * 256; // same cache slots
@@ -202,6 +203,8 @@ class SegmentReader {
   public:
     SegmentReader(const ReadAt& read, std::uint64_t base) : read_(read), base_(base) {}
     Status Get(std::uint64_t at, std::uint8_t* into, std::size_t count) {
+        if (count == 0)
+            return Status::Ok();
         if (count >= kSourceCache)
             return read_(base_ + at, into, count);
         if (!(held_ > 0 && at >= start_ && at + count <= start_ + held_)) {
@@ -317,33 +320,33 @@ class Decoder {
     Status Next_Window(PatchReport& report) {
         Window w;
         w.number = ++windows_;
-        const std::string where = "la finestra " + N(w.number);
+        const std::string where = "finestra " + N(w.number);
         if (Status read = in_.Byte(w.indicator); !read)
             return read;
         if (w.indicator & ~(kWinSource | kWinTarget | kWinAdler))
-            return Malformed(where + " ha bit sconosciuti nel suo indicatore (" + N(w.indicator) +
-                             ")");
+            return Malformed("la " + where + " ha bit sconosciuti nel suo indicatore (" +
+                             N(w.indicator) + ")");
         if ((w.indicator & kWinSource) && (w.indicator & kWinTarget))
-            return Malformed(where + " copia sia dall'originale sia dal risultato");
+            return Malformed("la " + where + " copia sia dall'originale sia dal risultato");
         if (w.indicator & (kWinSource | kWinTarget)) {
-            if (Status got = Cursor_Int(in_, w.segmentLength, "il segmento di " + where); !got)
+            if (Status got = Cursor_Int(in_, w.segmentLength, "il segmento della " + where); !got)
                 return got;
-            if (Status got = Cursor_Int(in_, w.segmentPosition, "il segmento di " + where); !got)
+            if (Status got = Cursor_Int(in_, w.segmentPosition, "il segmento della " + where); !got)
                 return got;
             const std::uint64_t limit = (w.indicator & kWinSource) ? image_.size : target_;
             if (w.segmentPosition > limit || w.segmentLength > limit - w.segmentPosition)
                 return Status::Fail(
-                    "La patch xdelta copia in " + where + " dai byte " + N(w.segmentPosition) +
+                    "La patch xdelta copia nella " + where + " dai byte " + N(w.segmentPosition) +
                     "–" + N(w.segmentPosition + w.segmentLength) + " " +
                     ((w.indicator & kWinSource) ? "dell'immagine, che ne ha " + N(image_.size)
                                                 : "del risultato, che finora ne ha " + N(target_)) +
                     ": non è per questa immagine");
         }
         std::uint64_t length = 0;
-        if (Status got = Cursor_Int(in_, length, "la lunghezza di " + where); !got)
+        if (Status got = Cursor_Int(in_, length, "la lunghezza della " + where); !got)
             return got;
         if (length > in_.left())
-            return Malformed(where + " va oltre la fine del file");
+            return Malformed("la " + where + " va oltre la fine del file");
         if (length > kMaxDelta)
             return Status::Fail("La patch xdelta ha una finestra di " + N(length) +
                                 " byte, oltre il massimo di " + N(kMaxDelta) + " che si legge");
@@ -359,7 +362,7 @@ class Decoder {
                 std::uint32_t(adler32_z(adler32_z(0, nullptr, 0), window_.data(), window_.size()));
             if (sum != w.adler)
                 return Status::Fail("La patch xdelta non è per questa immagine: la somma Adler-32 "
-                                    "del risultato non torna in " +
+                                    "del risultato non torna nella " +
                                     where + " (o la patch è danneggiata)");
         } else {
             report.unchecked = true;
@@ -372,7 +375,7 @@ class Decoder {
         std::array<std::uint64_t, 3> lengths{};
         if (!r.Int(w.targetLength) || !r.Byte(w.delta) || !r.Int(lengths[0]) ||
             !r.Int(lengths[1]) || !r.Int(lengths[2]))
-            return Malformed("l'intestazione di " + where + " è troncata");
+            return Malformed("l'intestazione della " + where + " è troncata");
         if (w.targetLength > kVcdiffMaxWindow)
             return Status::Fail("La patch xdelta ha una finestra di " + N(w.targetLength) +
                                 " byte, oltre il massimo di " + N(kVcdiffMaxWindow) +
@@ -381,21 +384,21 @@ class Decoder {
             return Status::Fail("La patch xdelta dà più byte dei " + N(image_.size) +
                                 " dell'immagine: non è per questa immagine");
         if (w.delta & ~(kSectionComp[0] | kSectionComp[1] | kSectionComp[2]))
-            return Malformed("l'indicatore di " + where + " ha bit sconosciuti (" + N(w.delta) +
+            return Malformed("l'indicatore della " + where + " ha bit sconosciuti (" + N(w.delta) +
                              ")");
         if (w.indicator & kWinAdler) {
             std::span<const std::uint8_t> sum;
             if (!r.Take(4, sum))
-                return Malformed("la somma Adler-32 di " + where + " è troncata");
+                return Malformed("la somma Adler-32 della " + where + " è troncata");
             w.hasAdler = true;
             w.adler = std::uint32_t(sum[0]) << 24 | std::uint32_t(sum[1]) << 16 |
                       std::uint32_t(sum[2]) << 8 | sum[3];
         }
         for (std::size_t k = 0; k < 3; ++k)
             if (lengths[k] > r.left() || !r.Take(std::size_t(lengths[k]), w.sections[k]))
-                return Malformed("le sezioni di " + where + " vanno oltre la sua lunghezza");
+                return Malformed("le sezioni della " + where + " vanno oltre la sua lunghezza");
         if (r.left() != 0)
-            return Malformed(where + " ha " + N(r.left()) + " byte dopo le sue sezioni");
+            return Malformed("la " + where + " ha " + N(r.left()) + " byte dopo le sue sezioni");
         return Secondary(w, where);
     }
 
@@ -406,7 +409,7 @@ class Decoder {
             if (!(w.delta & kSectionComp[k]))
                 continue;
             const std::string section =
-                std::string("la sezione ") + kSectionName[k] + " di " + where;
+                std::string("la sezione ") + kSectionName[k] + " della " + where;
             if (!hasSecondary_)
                 return Malformed(section + " è compressa, ma l'intestazione non dice con cosa");
             if (secondary_ == kDjw || secondary_ == kFgk)
@@ -421,10 +424,14 @@ class Decoder {
             SpanReader r{w.sections[k]};
             std::uint64_t size = 0;
             if (!r.Int(size))
-                return Malformed("la dimensione del" + section.substr(2) + " è troncata");
-            if (size > kMaxSections - total)
-                return Status::Fail("La patch xdelta ha in " + where + " sezioni di oltre " +
-                                    N(kMaxSections) + " byte, più di quanti se ne leggono");
+                return Malformed("nella " + section.substr(3) + " la dimensione è troncata");
+            // No section holds much more than the window it makes: bounded by the window, and
+            // all three together by kMaxSections.
+            if (size > 4 * w.targetLength + kSectionSlack || size > kMaxSections - total)
+                return Malformed(section + " dichiara " + N(size) +
+                                 " byte, troppi per una "
+                                 "finestra di " +
+                                 N(w.targetLength));
             total += size;
             plain_[k].resize(std::size_t(size));
             if (Status got = lzma_.Decode(k, w.sections[k].subspan(r.at), plain_[k]); !got)
@@ -446,7 +453,8 @@ class Decoder {
         AddressCache cache;
         std::uint64_t pos = 0;
         const auto bad = [&](const std::string& what) {
-            return Malformed("in " + where + " " + what + " (byte " + N(pos) + " della finestra)");
+            return Malformed("nella " + where + " " + what + " (byte " + N(pos) +
+                             " della finestra)");
         };
         while (inst.left() > 0) {
             std::uint8_t opcode = 0;
@@ -460,6 +468,8 @@ class Decoder {
                     return bad("un'istruzione è troncata");
                 if (size > w.targetLength - pos)
                     return bad("un'istruzione va oltre la fine della finestra");
+                if (size == 0 && half.kind == kAdd)
+                    continue;
                 std::uint8_t* out = window_.data() + pos;
                 if (half.kind == kAdd) {
                     std::span<const std::uint8_t> bytes;
@@ -470,7 +480,8 @@ class Decoder {
                     std::uint8_t value = 0;
                     if (!data.Byte(value))
                         return bad("manca il byte di una ripetizione");
-                    std::memset(out, value, std::size_t(size));
+                    if (size > 0)
+                        std::memset(out, value, std::size_t(size));
                 } else {
                     const std::uint64_t here = w.segmentLength + pos;
                     std::uint64_t address = 0;
@@ -486,21 +497,23 @@ class Decoder {
                         address += n;
                     }
                     // The rest comes from this window's own output, and may overlap it.
-                    const std::uint8_t* from = window_.data() + (address - w.segmentLength);
-                    if (from + left <= out)
-                        std::memcpy(out, from, std::size_t(left));
-                    else
-                        for (std::uint64_t i = 0; i < left; ++i)
-                            out[i] = from[i];
+                    if (left > 0) {
+                        const std::uint8_t* from = window_.data() + (address - w.segmentLength);
+                        if (from + left <= out)
+                            std::memcpy(out, from, std::size_t(left));
+                        else
+                            for (std::uint64_t i = 0; i < left; ++i)
+                                out[i] = from[i];
+                    }
                 }
                 pos += size;
             }
         }
         if (pos != w.targetLength)
-            return Malformed(where + " dà " + N(pos) + " byte invece dei " + N(w.targetLength) +
-                             " che dichiara");
+            return Malformed("la " + where + " dà " + N(pos) + " byte invece dei " +
+                             N(w.targetLength) + " che dichiara");
         if (data.left() != 0 || addr.left() != 0)
-            return Malformed(where + " ha dati o indirizzi che nessuna istruzione usa");
+            return Malformed("la " + where + " ha dati o indirizzi che nessuna istruzione usa");
         return Status::Ok();
     }
 

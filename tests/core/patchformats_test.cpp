@@ -141,6 +141,33 @@ TEST_P(Xdelta3Made, GivesTheModifiedImageByteForByte) {
 INSTANTIATE_TEST_SUITE_P(Flags, Xdelta3Made,
                          ::testing::Values("", "-S none", "-9", "-0", "-n", "-A"));
 
+TEST(VcdiffReader, Xdelta3DjwAndFgkSectionsAreRefusedByName) {
+    if (!Have_Xdelta3())
+        GTEST_SKIP() << "xdelta3 is not installed (Debian package xdelta3): not judged against it";
+    scratch::TempDir dir;
+    // Text in the changes, so that xdelta3 finds its Huffman coders worth using.
+    Pair p{Random_Bytes(1 << 20, 9), {}};
+    p.modified = p.original;
+    const std::string text = "the quick brown fox jumps over the lazy dog ";
+    for (std::size_t at = 1000; at + 300 < p.modified.size(); at += 5000)
+        for (std::size_t i = 0; i < 300; ++i)
+            p.modified[at + i] = std::uint8_t(text[i % text.size()]);
+    scratch::Write_File(dir.file("original.bin"), p.original);
+    scratch::Write_File(dir.file("modified.bin"), p.modified);
+    for (const std::string name : {"djw", "fgk"}) {
+        ASSERT_EQ(Shell("cd " + dir.path().string() + " && xdelta3 -e -f -S " + name +
+                        " -s original.bin modified.bin patch.xdelta"),
+                  0);
+        const Applied a =
+            Apply(Read_Vcdiff, scratch::Read_File(dir.file("patch.xdelta")), p.original);
+        EXPECT_FALSE(a.report.status);
+        EXPECT_NE(a.report.status.error.find(name == "djw" ? "DJW" : "FGK"), std::string::npos)
+            << a.report.status.error;
+        EXPECT_NE(a.report.status.error.find("-S none"), std::string::npos);
+        EXPECT_EQ(a.runs, 0u);
+    }
+}
+
 TEST(VcdiffWriter, Xdelta3AppliesOurPatchByteForByte) {
     if (!Have_Xdelta3())
         GTEST_SKIP() << "xdelta3 is not installed (Debian package xdelta3): not judged against it";
@@ -263,6 +290,8 @@ struct Refusal {
     Bytes patch;
     const char* says; // a piece of the message
 };
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 Bytes One_Copy_Window(std::uint8_t delta = 0) {
     HandWindow w{0x01, 8, 0, Text("abcdefgh"), delta, {}, {19, 8}, Int(0)};
