@@ -20,6 +20,14 @@ ByteSource Memory_Source(std::span<const std::uint8_t> bytes) {
             }};
 }
 
+ByteSource Image_Source(const Image& image) {
+    const std::int64_t size = image.size();
+    return {size < 0 ? 0 : std::uint64_t(size),
+            [&image](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+                return image.Read_Block(offset, into, count);
+            }};
+}
+
 Status SourceCursor::Fill() {
     start_ = position_;
     held_ = std::size_t(std::min<std::uint64_t>(buffer_.size(), source_.size - position_));

@@ -31,6 +31,8 @@ struct ByteSource {
 
 // The bytes of `bytes`, which must outlive the source.
 ByteSource Memory_Source(std::span<const std::uint8_t> bytes);
+// The open image as it is now, which must outlive the source; size 0 when it cannot be told.
+ByteSource Image_Source(const Image& image);
 
 // Reads a source from start to end through a buffer of `bufferBytes`.
 class SourceCursor {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <lzma.h>
 #include <zlib.h>
@@ -231,6 +233,31 @@ class SegmentReader {
     std::size_t held_ = 0;
 };
 
+// Adler-32 of a window, its quarters summed at once on large windows.
+std::uint32_t Adler_Of(const Bytes& bytes) {
+    constexpr std::size_t kParts = 4;
+    constexpr std::size_t kWorthThreads = 1 << 20; // bytes
+    const std::uint32_t start = std::uint32_t(adler32_z(0, nullptr, 0));
+    if (bytes.size() < kWorthThreads)
+        return std::uint32_t(adler32_z(start, bytes.data(), bytes.size()));
+    const std::size_t part = bytes.size() / kParts;
+    std::array<std::uint32_t, kParts> sums{};
+    std::vector<std::thread> workers;
+    for (std::size_t k = 0; k < kParts; ++k)
+        workers.emplace_back([&, k] {
+            const std::size_t n = k + 1 < kParts ? part : bytes.size() - k * part;
+            sums[k] = std::uint32_t(adler32_z(start, bytes.data() + k * part, n));
+        });
+    for (std::thread& t : workers)
+        t.join();
+    std::uint32_t sum = sums[0];
+    for (std::size_t k = 1; k < kParts; ++k) {
+        const std::size_t n = k + 1 < kParts ? part : bytes.size() - k * part;
+        sum = std::uint32_t(adler32_combine(sum, sums[k], z_off_t(n)));
+    }
+    return sum;
+}
+
 struct AddressCache {
     std::array<std::uint64_t, kNear> near{};
     std::size_t next = 0;
@@ -358,9 +385,7 @@ class Decoder {
         if (Status decoded = Decode(w, where); !decoded)
             return decoded;
         if (w.hasAdler) {
-            const std::uint32_t sum =
-                std::uint32_t(adler32_z(adler32_z(0, nullptr, 0), window_.data(), window_.size()));
-            if (sum != w.adler)
+            if (Adler_Of(window_) != w.adler)
                 return Status::Fail("La patch xdelta non è per questa immagine: la somma Adler-32 "
                                     "del risultato non torna nella " +
                                     where + " (o la patch è danneggiata)");
@@ -599,6 +624,9 @@ constexpr std::size_t kCopyMin = 4;      // COPY sizes 4..18 in mode 0: opcode s
 constexpr std::size_t kCopyMax = 18;
 constexpr std::size_t kWorthCopying = 16; // shorter unchanged gaps go in the ADD
 
+constexpr std::size_t kWriteBlock = 1 << 17; // bytes of each image compared at a time
+constexpr std::size_t kWriteThreads = 4;     // windows made at once
+
 // One window's three sections as they are made.
 struct WindowWriter {
     Bytes data, inst, addr;
@@ -636,6 +664,78 @@ PatchReport Read_Vcdiff(const ByteSource& patch, const ByteSource& image, Change
     return Decoder(patch, image, sink).Run();
 }
 
+// One window of the patch: the bytes [start, start + n) of both images.
+Status Encode_Window(const ByteSource& original, const ByteSource& modified, std::uint64_t start,
+                     std::size_t n, Bytes& window) {
+    Bytes was(std::min(kWriteBlock, n)), now(was.size()), encoding;
+    WindowWriter w;
+    std::uint32_t sum = std::uint32_t(adler32_z(0, nullptr, 0));
+    // A changed stretch takes in unchanged gaps too short to be worth a COPY.
+    bool inStretch = false;
+    std::size_t stretchStart = 0, same = 0;
+    Bytes stretch;
+    std::size_t copied = 0; // bytes of the window before this are in the sections
+    // Small blocks, read and compared while they are still in the processor's cache.
+    for (std::size_t base = 0; base < n; base += was.size()) {
+        const std::size_t m = std::min(was.size(), n - base);
+        if (Status read = original.read(start + base, was.data(), m); !read)
+            return read;
+        if (Status read = modified.read(start + base, now.data(), m); !read)
+            return read;
+        sum = std::uint32_t(adler32_z(sum, now.data(), m));
+        for (std::size_t i = 0; i < m;) {
+            if (!inStretch) {
+                i = Next_Difference(was.data(), now.data(), i, m);
+                if (i == m)
+                    break;
+                inStretch = true;
+                stretchStart = base + i;
+                if (stretchStart > copied)
+                    w.Copy(copied, stretchStart - copied);
+            }
+            for (; i < m; ++i) {
+                stretch.push_back(now[i]);
+                same = was[i] == now[i] ? same + 1 : 0;
+                if (same == kWorthCopying) {
+                    stretch.resize(stretch.size() - kWorthCopying);
+                    w.Add(stretch.data(), stretch.size());
+                    copied = stretchStart + stretch.size();
+                    stretch.clear();
+                    inStretch = false;
+                    same = 0;
+                    ++i;
+                    break;
+                }
+            }
+        }
+    }
+    if (inStretch) {
+        w.Add(stretch.data(), stretch.size());
+        copied = n;
+    }
+    if (n > copied)
+        w.Copy(copied, n - copied);
+
+    encoding.clear();
+    Put_Int(encoding, n);
+    encoding.push_back(0); // no section compressed
+    Put_Int(encoding, w.data.size());
+    Put_Int(encoding, w.inst.size());
+    Put_Int(encoding, w.addr.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        encoding.push_back(std::uint8_t(sum >> shift));
+    for (const Bytes* section : {&w.data, &w.inst, &w.addr})
+        encoding.insert(encoding.end(), section->begin(), section->end());
+
+    window.clear();
+    window.push_back(kWinSource | kWinAdler);
+    Put_Int(window, n);
+    Put_Int(window, start);
+    Put_Int(window, encoding.size());
+    window.insert(window.end(), encoding.begin(), encoding.end());
+    return Status::Ok();
+}
+
 Status Write_Vcdiff(const ByteSource& original, const ByteSource& modified, const PatchOut& out) {
     if (original.size != modified.size)
         return Status::Fail("Le due immagini hanno dimensioni diverse (" + N(original.size) +
@@ -643,58 +743,30 @@ Status Write_Vcdiff(const ByteSource& original, const ByteSource& modified, cons
     Bytes head = {kMagic[0], kMagic[1], kMagic[2], kVersion, 0};
     if (Status put = out(head); !put)
         return put;
-    Bytes was, now, encoding, window;
-    for (std::uint64_t start = 0; start < original.size; start += kVcdiffWriteWindow) {
-        const std::size_t n =
-            std::size_t(std::min<std::uint64_t>(kVcdiffWriteWindow, original.size - start));
-        was.resize(n);
-        now.resize(n);
-        if (Status read = original.read(start, was.data(), n); !read)
-            return read;
-        if (Status read = modified.read(start, now.data(), n); !read)
-            return read;
-        WindowWriter w;
-        std::size_t copied = 0; // bytes before this are in the sections
-        for (std::size_t i = Next_Difference(was.data(), now.data(), 0, n); i < n;
-             i = Next_Difference(was.data(), now.data(), i, n)) {
-            // A changed stretch, taking in unchanged gaps too short to be worth a COPY.
-            std::size_t end = i + 1;
-            for (std::size_t same = 0; end < n; ++end) {
-                same = was[end] == now[end] ? same + 1 : 0;
-                if (same == kWorthCopying) {
-                    end -= kWorthCopying - 1;
-                    break;
-                }
-            }
-            if (i > copied)
-                w.Copy(copied, i - copied);
-            w.Add(now.data() + i, end - i);
-            copied = i = end;
+    // A few windows at once, handed on in order.
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kWriteThreads);
+    std::vector<Bytes> windows(threads);
+    std::vector<Status> made(threads);
+    for (std::uint64_t first = 0; first < original.size; first += threads * kVcdiffWriteWindow) {
+        std::vector<std::thread> workers;
+        std::size_t count = 0;
+        for (; count < threads && first + count * kVcdiffWriteWindow < original.size; ++count) {
+            const std::uint64_t start = first + count * kVcdiffWriteWindow;
+            const std::size_t n =
+                std::size_t(std::min<std::uint64_t>(kVcdiffWriteWindow, original.size - start));
+            workers.emplace_back([&, start, n, count] {
+                made[count] = Encode_Window(original, modified, start, n, windows[count]);
+            });
         }
-        if (n > copied)
-            w.Copy(copied, n - copied);
-
-        encoding.clear();
-        Put_Int(encoding, n);
-        encoding.push_back(0); // no section compressed
-        Put_Int(encoding, w.data.size());
-        Put_Int(encoding, w.inst.size());
-        Put_Int(encoding, w.addr.size());
-        const std::uint32_t sum =
-            std::uint32_t(adler32_z(adler32_z(0, nullptr, 0), now.data(), now.size()));
-        for (int shift = 24; shift >= 0; shift -= 8)
-            encoding.push_back(std::uint8_t(sum >> shift));
-        for (const Bytes* section : {&w.data, &w.inst, &w.addr})
-            encoding.insert(encoding.end(), section->begin(), section->end());
-
-        window.clear();
-        window.push_back(kWinSource | kWinAdler);
-        Put_Int(window, n);
-        Put_Int(window, start);
-        Put_Int(window, encoding.size());
-        window.insert(window.end(), encoding.begin(), encoding.end());
-        if (Status put = out(window); !put)
-            return put;
+        for (std::thread& t : workers)
+            t.join();
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!made[k])
+                return made[k];
+            if (Status put = out(windows[k]); !put)
+                return put;
+        }
     }
     return Status::Ok();
 }

@@ -189,6 +189,34 @@ TEST(VcdiffWriter, Xdelta3AppliesOurPatchByteForByte) {
     EXPECT_TRUE(a.result == p.modified);
 }
 
+TEST(VcdiffWriter, StretchesAcrossReadsAndWindowsAndTheGapsBetween) {
+    const Bytes original((16 << 20) + 1000, 0x5A);
+    Bytes modified = original;
+    const auto change = [&modified](std::size_t at, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            modified[at + i] = std::uint8_t(0x80 + i);
+    };
+    change((1 << 17) - 5, 10);            // across two reads
+    change((16 << 20) - 3, 6);            // across two windows
+    change(500000, 1), change(500016, 1); // 15 equal bytes between: one ADD
+    change(600000, 1), change(600017, 1); // 16: ADD, COPY, ADD
+    change(original.size() - 2, 2);       // at the very end
+    const auto patch = Make(Write_Vcdiff, original, modified);
+    ASSERT_TRUE(patch);
+    const Applied a = Apply(Read_Vcdiff, *patch, original);
+    ASSERT_TRUE(a.report.status) << a.report.status.error;
+    EXPECT_TRUE(a.result == modified);
+    if (!Have_Xdelta3())
+        GTEST_SKIP() << "xdelta3 is not installed (Debian package xdelta3): not judged against it";
+    scratch::TempDir dir;
+    scratch::Write_File(dir.file("original.bin"), original);
+    scratch::Write_File(dir.file("ours.xdelta"), *patch);
+    ASSERT_EQ(Shell("cd " + dir.path().string() +
+                    " && xdelta3 -d -f -s original.bin ours.xdelta out.bin"),
+              0);
+    EXPECT_TRUE(scratch::Read_File(dir.file("out.bin")) == modified);
+}
+
 TEST(VcdiffWriter, AKitEditOfABigImageCopiesTheRest) {
     const Bytes original(64 << 20, 0x5A);
     Bytes modified = original;
@@ -291,7 +319,9 @@ struct Refusal {
     const char* says; // a piece of the message
 };
 
-void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << r.name;
+}
 
 Bytes One_Copy_Window(std::uint8_t delta = 0) {
     HandWindow w{0x01, 8, 0, Text("abcdefgh"), delta, {}, {19, 8}, Int(0)};
