@@ -38,10 +38,13 @@ constexpr std::uint8_t kFgk = 16;
 constexpr std::uint64_t kMaxDelta = kVcdiffMaxWindow + (1 << 20);    // bytes of one encoding
 constexpr std::uint64_t kMaxSections = kVcdiffMaxWindow + (1 << 20); // decompressed, per window
 constexpr std::uint64_t kSectionSlack = 1 << 12; // bytes a small window's sections may add
-constexpr std::size_t kAppHeaderShown = 200;     // characters
-constexpr std::size_t kCompareBytes = 1 << 20;   // bytes of image read at a time
-constexpr std::size_t kSourceCache = 1 << 16;    // bytes of a segment kept between copies
-constexpr int kMaxIntBytes = 10;                 // of a 64-bit integer
+// Memory one LZMA stream may use: xdelta3 asks for far less; a dictionary of gigabytes, which no
+// xdelta3 writes, would let a small patch fill them.
+constexpr std::uint64_t kLzmaMemory = std::uint64_t(96) << 20;
+constexpr std::size_t kAppHeaderShown = 200;   // characters
+constexpr std::size_t kCompareBytes = 1 << 20; // bytes of image read at a time
+constexpr std::size_t kSourceCache = 1 << 16;  // bytes of a segment kept between copies
+constexpr int kMaxIntBytes = 10;               // of a 64-bit integer
 
 constexpr std::size_t kNear = 4;       // near cache slots
 constexpr std::size_t kSame = 3 * 256; // same cache slots
@@ -168,7 +171,7 @@ class LzmaSections {
         lzma_stream& s = streams_[kind];
         if (!started_[kind]) {
             s = LZMA_STREAM_INIT;
-            if (lzma_stream_decoder(&s, UINT64_MAX, LZMA_TELL_NO_CHECK) != LZMA_OK)
+            if (lzma_stream_decoder(&s, kLzmaMemory, LZMA_TELL_NO_CHECK) != LZMA_OK)
                 return Status::Fail("Impossibile avviare il decompressore LZMA");
             started_[kind] = true;
         }
@@ -180,6 +183,9 @@ class LzmaSections {
             const std::size_t inBefore = s.avail_in;
             const std::size_t outBefore = s.avail_out;
             const lzma_ret ret = lzma_code(&s, LZMA_RUN);
+            if (ret == LZMA_MEMLIMIT_ERROR)
+                return Status::Fail("chiede a LZMA più di " + N(kLzmaMemory >> 20) +
+                                    " MiB di memoria");
             if (ret != LZMA_OK && ret != LZMA_NO_CHECK && ret != LZMA_STREAM_END &&
                 ret != LZMA_BUF_ERROR)
                 return Status::Fail("i dati LZMA sono danneggiati (errore liblzma " +

@@ -416,6 +416,38 @@ TEST(VcdiffReader, WithoutChecksumsItIsUncheckedAndTheApplicationHeaderIsHarmles
     EXPECT_EQ(std::string(a.result.begin(), a.result.end()), "abcdXfgh");
 }
 
+std::uint32_t Crc32(const Bytes& bytes, std::size_t count);
+
+// One .xz stream piece as xdelta3 frames it: stream header, a block header asking for the
+// dictionary that `dictByte` codes (LZMA2), and one uncompressed LZMA2 chunk holding 'A'.
+Bytes Xz_Piece(std::uint8_t dictByte) {
+    Bytes flags = {0, 0};
+    Bytes stream = Cat({{0xFD, '7', 'z', 'X', 'Z', 0}, flags});
+    const std::uint32_t flagsCrc = Crc32(flags, 2);
+    for (int i = 0; i < 4; ++i)
+        stream.push_back(std::uint8_t(flagsCrc >> (8 * i)));
+    Bytes block = {0x02, 0x00, 0x21, 0x01, dictByte, 0, 0, 0};
+    const std::uint32_t blockCrc = Crc32(block, block.size());
+    for (int i = 0; i < 4; ++i)
+        block.push_back(std::uint8_t(blockCrc >> (8 * i)));
+    return Cat({stream, block, {0x01, 0x00, 0x00, 'A'}});
+}
+
+TEST(VcdiffReader, AnLzmaDictionaryNoXdelta3AsksForIsRefused) {
+    for (const std::uint8_t dict : {0x00, 0x28}) { // 4 KiB, and 4 GiB
+        HandWindow w{0x00, 0, 0, Text("A"), 0x01, Cat({Int(1), Xz_Piece(dict)}), {2}, {}};
+        const Applied a =
+            Apply(Read_Vcdiff, Cat({{0xD6, 0xC3, 0xC4, 0, 0x01, 2}, Window_Bytes(w)}), Text("B"));
+        if (dict == 0) {
+            ASSERT_TRUE(a.report.status) << a.report.status.error;
+            EXPECT_EQ(a.result, Text("A"));
+        } else {
+            EXPECT_NE(a.report.status.error.find("MiB di memoria"), std::string::npos)
+                << a.report.status.error;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // BPS, judged against a reader and writer written here from the public "beat" description
 
