@@ -369,8 +369,8 @@ class Decoder {
             const std::uint64_t limit = (w.indicator & kWinSource) ? image_.size : target_;
             if (w.segmentPosition > limit || w.segmentLength > limit - w.segmentPosition)
                 return Status::Fail(
-                    "La patch xdelta copia nella " + where + " dai byte " + N(w.segmentPosition) +
-                    "–" + N(w.segmentPosition + w.segmentLength) + " " +
+                    "La patch xdelta copia nella " + where + " dai byte " +
+                    N(w.segmentPosition + 1) + "–" + N(w.segmentPosition + w.segmentLength) + " " +
                     ((w.indicator & kWinSource) ? "dell'immagine, che ne ha " + N(image_.size)
                                                 : "del risultato, che finora ne ha " + N(target_)) +
                     ": non è per questa immagine");
@@ -761,9 +761,12 @@ Status Write_Vcdiff(const ByteSource& original, const ByteSource& modified, cons
             const std::uint64_t start = first + count * kVcdiffWriteWindow;
             const std::size_t n =
                 std::size_t(std::min<std::uint64_t>(kVcdiffWriteWindow, original.size - start));
-            workers.emplace_back([&, start, n, count] {
+            if (original.size - first <= kVcdiffWriteWindow) // one window: no thread needed
                 made[count] = Encode_Window(original, modified, start, n, windows[count]);
-            });
+            else
+                workers.emplace_back([&, start, n, count] {
+                    made[count] = Encode_Window(original, modified, start, n, windows[count]);
+                });
         }
         for (std::thread& t : workers)
             t.join();
