@@ -4,6 +4,8 @@
 
 #include "bps.h"
 #include "ips.h"
+#include "journal.h"
+#include "patchapply.h"
 #include "patchformat.h"
 #include "vcdiff.h"
 
@@ -795,6 +797,87 @@ TEST(Ips, RefusesWhatWouldReadWrongOrGrowOrShrink) {
     EXPECT_FALSE(made);
     EXPECT_NE(made.error.find("16 MiB"), std::string::npos);
     EXPECT_FALSE(handed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Applying to the image: one save, spooled, that undo takes back
+
+class ApplyFormatPatch : public ::testing::TestWithParam<PatchFormat> {};
+
+TEST_P(ApplyFormatPatch, IsOneSaveThatUndoTakesBack) {
+    // Changes near each other (spooled as one) and far apart, inside IPS's reach.
+    Pair p{Random_Bytes(3 << 20, 21), {}};
+    p.modified = p.original;
+    for (const std::size_t at : {100u, 3000u, 9000u, 1000000u, 1003000u, (3u << 20) - 7})
+        for (std::size_t i = 0; i < 5; ++i)
+            p.modified[at + i] ^= 0x55;
+    const PatchFormatInfo* format = nullptr;
+    for (const PatchFormatInfo& f : Patch_Formats())
+        if (f.format == GetParam())
+            format = &f;
+    const auto patch = Make(format->write, p.original, p.modified);
+    ASSERT_TRUE(patch) << patch.error();
+
+    scratch::TempDir dir;
+    const std::string path = dir.file("image.bin");
+    scratch::Write_File(path, p.original);
+    Image image;
+    ASSERT_TRUE(image.Open_Image(path, OpenMode::MustExist).ok);
+    const FormatApplied applied = Apply_Format_Patch(
+        image, Memory_Source(*patch), {false, "kit" + std::string(format->extensions[0])});
+    ASSERT_TRUE(applied.status) << applied.status.error;
+    EXPECT_EQ(applied.format, format);
+    EXPECT_EQ(applied.changed, 30u);
+    EXPECT_EQ(applied.unchecked, GetParam() == PatchFormat::Ips);
+    EXPECT_TRUE(scratch::Read_File(path) == p.modified);
+    const auto history = History(image);
+    ASSERT_TRUE(history && !history->empty());
+    EXPECT_EQ(history->back().what, "Patch kit" + std::string(format->extensions[0]));
+    ASSERT_TRUE(Undo(image, 1));
+    EXPECT_TRUE(scratch::Read_File(path) == p.original);
+
+    // Now it is for another image (BPS and xdelta check; IPS cannot): nothing is written.
+    if (GetParam() != PatchFormat::Ips) {
+        Bytes other = p.original;
+        other[5000] ^= 1;
+        scratch::Write_File(dir.file("other.bin"), other);
+        Image second;
+        ASSERT_TRUE(second.Open_Image(dir.file("other.bin"), OpenMode::MustExist).ok);
+        const FormatApplied refused = Apply_Format_Patch(second, Memory_Source(*patch), {});
+        EXPECT_FALSE(refused.status);
+        EXPECT_NE(refused.status.error.find("nulla è stato scritto"), std::string::npos);
+        EXPECT_TRUE(scratch::Read_File(dir.file("other.bin")) == other);
+        const auto none = History(second);
+        EXPECT_TRUE(!none || none->empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ApplyFormatPatch,
+                         ::testing::Values(PatchFormat::Xdelta, PatchFormat::Bps, PatchFormat::Ips),
+                         [](const auto& info) {
+                             return std::string(info.param == PatchFormat::Xdelta ? "Xdelta"
+                                                : info.param == PatchFormat::Bps  ? "Bps"
+                                                                                  : "Ips");
+                         });
+
+TEST(ApplyFormatPatchOf, TargetWindowsReadThroughTheSpooledChangesAndPpfIsLeftToItsReader) {
+    scratch::TempDir dir;
+    const std::string path = dir.file("image.bin");
+    scratch::Write_File(path, Text("abcdefghijklmnop"));
+    HandWindow one{0x01, 8, 0, Text("XYZdefgh"), 0, Text("XYZ"), {4, 21}, Int(3)};
+    HandWindow two{0x02, 8, 0, Text("XYZdefgh"), 0, {}, {19, 8}, Int(0)};
+    Image image;
+    ASSERT_TRUE(image.Open_Image(path, OpenMode::MustExist).ok);
+    const Bytes patch = Cat({kHeader, Window_Bytes(one), Window_Bytes(two)});
+    const FormatApplied applied = Apply_Format_Patch(image, Memory_Source(patch), {});
+    ASSERT_TRUE(applied.status) << applied.status.error;
+    EXPECT_EQ(scratch::Read_File(path), Text("XYZdefghXYZdefgh"));
+
+    const FormatApplied ppf = Apply_Format_Patch(image, Memory_Source(Text("PPF30\x02...")), {});
+    EXPECT_NE(ppf.status.error.find("PPF"), std::string::npos);
+    const FormatApplied none = Apply_Format_Patch(image, Memory_Source(Text("hello")), {});
+    EXPECT_NE(none.status.error.find("Non è una patch"), std::string::npos);
+    EXPECT_EQ(scratch::Read_File(path), Text("XYZdefghXYZdefgh"));
 }
 
 // ---------------------------------------------------------------------------------------------
