@@ -201,8 +201,10 @@ TEST_F(CliTest, VerifyReadsIntoPageAlignedBuffers) {
     const std::string disc = dir.file("disc.bin");
     ASSERT_EQ(Run_Cli({"sample", disc, "--sectors", "2000"}).code, 0);
     const std::string trace = dir.file("trace");
-    const std::string command = "strace -f -qq -e trace=pread64 -e raw=pread64 -o '" + trace +
-                                "' '" VT_CLI_PATH "' verify '" + disc + "' >/dev/null 2>&1";
+    // The leak checker of sanitizer builds refuses to run under a tracer.
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=pread64 -e raw=pread64 -o '" + trace +
+        "' '" VT_CLI_PATH "' verify '" + disc + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const Bytes traced = Read_File(trace);
     std::istringstream lines(std::string(traced.begin(), traced.end()));
