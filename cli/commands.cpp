@@ -379,7 +379,7 @@ int Cmd_Export(const ParsedArgs& args) {
 
     const std::string path =
         dir.empty() ? *fileName : (std::filesystem::path(dir) / *fileName).string();
-    const Status written = Write_Kit_File(path, block.kitsText());
+    const Status written = Write_Kit_File(path, block.kitsText(), Image_Files(image.path()));
     if (!written)
         return Fail(kExitFailed, written.error);
     return Emit(path + "\n");
