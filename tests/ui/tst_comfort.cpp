@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -143,6 +144,7 @@ class ComfortTest : public QObject {
     void slotMenu();
     void sliderPreview();
     void windowSizes();
+    void kitPicturesAtTheirOwnSize();
     void startFocusAndTabStops();
     void mnemonics_data();
     void mnemonics();
@@ -450,6 +452,27 @@ void ComfortTest::sliderPreview() {
     QCOMPARE(h.Caption(15), QStringLiteral("1F02"));
     QCOMPARE(seen().first, QColor(255, 132, 0));
     QVERIFY(seen().second > dashedRing); // applied: the ring is whole again
+}
+
+void ComfortTest::kitPicturesAtTheirOwnSize() {
+    // The first window gives the kit pictures the art's own logical size at any scale: Qt's own
+    // first size, two thirds of a screen that is small in logical pixels, shrank them.
+    // No window place kept from an earlier test.
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora_Tinto"),
+              QStringLiteral("velmora-tinto"))
+        .clear();
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", 0);
+    QApplication::processEvents();
+    for (const char* name : {"imgKit", "imgShirt"}) {
+        const QPixmap pixmap = h.Get<QLabel>(name)->pixmap();
+        if (pixmap.isNull())
+            continue; // the zone picture shows once a slot is chosen
+        QCOMPARE((QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize(),
+                 vt::ui::kZonePictureSize);
+    }
+    QVERIFY(!h.Get<QLabel>("imgKit")->pixmap().isNull());
 }
 
 void ComfortTest::windowSizes() {
