@@ -30,13 +30,6 @@ namespace {
 
 constexpr int kMaxIndexDigits = 4; // longer digit runs cannot be a team index
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string_view List_Label(TeamList list) {
     return list == TeamList::List2D ? "2D" : "3D";
 }
@@ -281,7 +274,7 @@ int Save_Palette(const ParsedArgs& args, int team, int kit, const std::string& s
 }
 
 int Cmd_Teams(const ParsedArgs& args) {
-    const std::string listArg = Lower(args.value("--list", "2d"));
+    const std::string listArg = Ascii_Lower(args.value("--list", "2d"));
     if (listArg != "2d" && listArg != "3d")
         return Fail(kExitUsage, "Lista non valida: \"" + args.value("--list") + "\" (2d o 3d)");
     const TeamList list = listArg == "2d" ? TeamList::List2D : TeamList::List3D;

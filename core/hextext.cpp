@@ -47,6 +47,14 @@ std::string_view Trim_Blanks(std::string_view text, std::string_view blanks) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+std::string Ascii_Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return lower;
+}
+
 std::string Printable_Text(std::string_view text) {
     std::string out;
     for (const char c : text) {
