@@ -200,8 +200,9 @@ ImagePos Kit_End(int team, int kit) {
 
 std::vector<std::string> Kit_Slots(std::string_view kitText) {
     std::vector<std::string> slots;
-    for (std::size_t i = 0; i < kitText.size(); i += 4)
-        slots.emplace_back(kitText.substr(i, 4));
+    for (const std::string_view caption : Kit_Captions(kitText))
+        if (!caption.empty())
+            slots.emplace_back(caption);
     return slots;
 }
 

@@ -126,7 +126,7 @@ KitTexts Split_Kit_Line(std::string_view line) {
 }
 
 std::optional<std::array<std::string, 15>> Fill_Slot_Texts(std::string kitText) {
-    constexpr std::size_t kCaptionChars = 4;
+    constexpr std::size_t kCaptionChars = kColourDigits;
     std::array<std::string, 15> captions;
     for (std::string& caption : captions) {
         if (kitText.empty())

@@ -273,9 +273,9 @@ Result<KitColours> Read_Kit_Colours(const Image& image, int team, int kit) {
         return block.status;
     const std::string& text = kit == 1 ? block.kit1Text : block.kit2Text;
     KitColours colours{};
+    const auto captions = Kit_Captions(text);
     for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] =
-            *Colour15::From_Text(std::string_view(text).substr(i * kColourDigits, kColourDigits));
+        colours[i] = *Colour15::From_Text(captions[i]);
     return colours;
 }
 

@@ -32,7 +32,6 @@ namespace vt::ui {
 
 namespace {
 
-constexpr int kCaptionChars = 4;
 constexpr int kSliderPerLevel = kSliderMax / kLevelMax; // 8
 constexpr qsizetype kPastedCharsMax = 64; // longer clipboard text is no colour, unread
 const QString kEmptyCaption = QStringLiteral("0000");
@@ -162,8 +161,7 @@ bool PaletteTab::showStoredKit(std::string* kitsText) {
     const std::string_view kit = firstKitShown() ? block.kit1Text : block.kit2Text;
     QStringList captions;
     for (int i = 0; i < kSlots; ++i)
-        captions << From_Bytes(
-            kit.substr(std::min(kit.size(), std::size_t(i) * kCaptionChars), kCaptionChars));
+        captions << From_Bytes(Kit_Captions(kit)[std::size_t(i)]);
     showCaptions(captions);
     if (!block.status) {
         host_.showFailure(
