@@ -90,6 +90,7 @@ class ShareTest : public QObject {
     void paletteRoundTrip_data();
     void paletteRoundTrip();
     void paletteImportDropsThePreview();
+    void paletteDialogsNameEveryFormat();
     void refusedPalettes_data();
     void refusedPalettes();
 };
@@ -401,6 +402,32 @@ void ShareTest::paletteImportDropsThePreview() {
     QVERIFY(!kit->showsPreview());
     QCOMPARE(h.Get<QLabel>(QStringLiteral("lblSomma"))->text(), h.Caption(1));
     QVERIFY(h.Get<QRadioButton>(QStringLiteral("optByte1"))->isChecked());
+}
+
+void ShareTest::paletteDialogsNameEveryFormat() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick(QStringLiteral("cboSeqSQ"), 5);
+    h.dialogs.Answer_Cancel();
+    Trigger(h, "actImportaTavolozza");
+    QCOMPARE(h.dialogs.requests.back().filters,
+             QStringList({QStringLiteral("Tavolozze (*.gpl *.pal *.act)"),
+                          QStringLiteral("Tavolozza GIMP (*.gpl)"),
+                          QStringLiteral("Tavolozza JASC (*.pal)"),
+                          QStringLiteral("Tabella colori Adobe (*.act)")}));
+
+    h.dialogs.Answer(h.dir.filePath(QStringLiteral("kit.txt")));
+    Trigger(h, "actEsportaTavolozza");
+    QCOMPARE(Last_Message(h),
+             QStringLiteral("Il nome \"kit.txt\" non finisce con .gpl, .pal o .act, "
+                            "che dicono il formato della tavolozza: nessun file è "
+                            "stato creato."));
+    QVERIFY(!QFileInfo::exists(h.dir.filePath(QStringLiteral("kit.txt"))));
+
+    h.dialogs.Answer(h.dir.filePath(QStringLiteral("kit.txt")));
+    Trigger(h, "actImportaTavolozza");
+    QVERIFY2(Last_Message(h).contains(QStringLiteral("\nSi leggono i file .gpl, .pal e .act.\n")),
+             qPrintable(Last_Message(h)));
 }
 
 void ShareTest::refusedPalettes_data() {
