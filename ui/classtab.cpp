@@ -271,12 +271,10 @@ void ClassTab::enableAllOptions() {
 
 void ClassTab::onClassChosen(Side side, int classIndex) {
     enableAllOptions();
-    const auto& classes = Colour_Classes();
-    const ClashGroup group = classes[static_cast<std::size_t>(classIndex)].group;
     const auto& others = side == Side::Home ? awayOptions_ : homeOptions_;
     QButtonGroup* otherGroup = side == Side::Home ? awayGroup_ : homeGroup_;
     for (int k = 0; k < kClassCount; ++k) {
-        if (classes[static_cast<std::size_t>(k)].group != group)
+        if (!Classes_Clash(classIndex, k))
             continue;
         others[k]->setEnabled(false);
         if (others[k]->isChecked())
