@@ -350,22 +350,8 @@ ImagePos Names_End(TeamList list) {
     return end;
 }
 
-void Off_Name_HEX(int id, ImagePos& offset, int& length) {
-    if (const auto location = Name_Location(TeamList::List2D, id)) {
-        offset = location->offset;
-        length = location->length;
-    }
-}
-
-void Off_Name_HEX_Com(int id, ImagePos& offset, int& length) {
-    if (const auto location = Name_Location(TeamList::List3D, id)) {
-        offset = location->offset;
-        length = location->length;
-    }
-}
-
-std::string Hex_Let(std::string_view fullWidthCode) {
-    return std::to_string(Plain_Code(fullWidthCode));
+int Full_Width_Char_Code(std::string_view fullWidthCode) {
+    return Plain_Code(fullWidthCode);
 }
 
 std::string Decode_Name_Run(std::span<const std::uint8_t> run) {
