@@ -418,8 +418,8 @@ int Cmd_Classes(const ParsedArgs& args) {
     if (!stored.status)
         return Fail(kExitFailed, "Lettura delle classi non riuscita: " + stored.status.error);
 
-    const auto home = Val_Col(stored.homeCode);
-    const auto away = Val_Col(stored.awayCode);
+    const auto home = Class_Name_For_Code(stored.homeCode);
+    const auto away = Class_Name_For_Code(stored.awayCode);
     if (!args.has("--json")) {
         return Emit("HOME\t" + stored.homeCode + "\t" + std::string(home.value_or("-")) + "\n" +
                     "AWAY\t" + stored.awayCode + "\t" + std::string(away.value_or("-")) + "\n");

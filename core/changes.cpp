@@ -94,7 +94,7 @@ std::pair<std::uint64_t, std::uint64_t> Field_Span() {
 }
 
 std::string Class_Text(const std::string& code) {
-    const auto name = Val_Col(code);
+    const auto name = Class_Name_For_Code(code);
     return name ? std::string(*name) : code;
 }
 

@@ -39,7 +39,7 @@ QString Class_Name(std::string_view name) {
 
 // The class name of a stored code; a code of no class shows itself.
 QString Class_Text(const std::string& code) {
-    if (const auto name = Val_Col(code))
+    if (const auto name = Class_Name_For_Code(code))
         return Class_Name(*name);
     return QCoreApplication::translate("Velmora_Tinto", "sconosciuta (%1)").arg(From_Bytes(code));
 }

@@ -272,7 +272,7 @@ void PaletteTab::onSlotChosen(int slot) {
     lastChosenSlot_ = slot;
     QString value = slotCaptions_[slot]->text();
     std::string copy = To_Bytes(value);
-    const QString number = QString::fromStdString(ConvHexDec(copy));
+    const QString number = QString::fromStdString(Hex_To_Decimal_Text(copy));
     if (!number.isEmpty() && number.toULongLong() > static_cast<qulonglong>(kEditableMax))
         value = kEditableTop;
     // A caption that is no colour text (possible after an import) leaves the sliders alone.
@@ -304,7 +304,7 @@ void PaletteTab::onSliderMoved(Channel channel) {
         blueText_->setText(QString::fromStdString(Channel_Text(channel, positions.blue)));
         break;
     }
-    colourText_->setText(QString::fromStdString(Color(
+    colourText_->setText(QString::fromStdString(Sum_Channel_Texts(
         To_Bytes(redText_->text()), To_Bytes(greenText_->text()), To_Bytes(blueText_->text()))));
     paintKit();
 }
