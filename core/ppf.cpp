@@ -199,7 +199,9 @@ class RecordStream {
     RecordStream(std::span<const std::uint8_t> bytes, std::uint64_t begin, std::uint64_t end)
         : memory_(bytes), at_(begin), end_(end) {}
     RecordStream(int fd, std::uint64_t begin, std::uint64_t end)
-        : fd_(fd), buffer_(kPageBytes + kReadChunk), at_(begin), end_(end), fileAt_(begin) {}
+        : fd_(fd),
+          buffer_(kPageBytes + std::size_t(std::min<std::uint64_t>(kReadChunk, end - begin))),
+          at_(begin), end_(end), fileAt_(begin) {}
 
     std::uint64_t at() const { return at_; }
     std::uint64_t left() const { return end_ - at_; }
@@ -229,7 +231,8 @@ class RecordStream {
         if (avail_ > 0)
             std::memmove(chunk - avail_, next_, avail_);
         next_ = chunk - avail_;
-        const auto want = std::size_t(std::min<std::uint64_t>(kReadChunk, end_ - fileAt_));
+        const auto want =
+            std::size_t(std::min<std::uint64_t>(buffer_.size() - kPageBytes, end_ - fileAt_));
         const std::int64_t got = Read_At(fd_, chunk, want, fileAt_);
         if (got < 0) {
             status_ = System_Failure("Lettura della patch non riuscita", errno);

@@ -49,7 +49,7 @@ class Batch {
         end = to;
         const auto count = std::size_t(to - from);
         if (bytes_.size() < count)
-            bytes_ = AlignedBuffer(std::size_t(kBatchBytes));
+            bytes_ = AlignedBuffer(count);
         if (Status read = image.Read_Block(from, bytes_.data(), count); !read)
             return read;
         const bool marks = overlay == Overlay::Backward || mismatch;
@@ -200,7 +200,7 @@ Checked Check(const Image& image, const PatchFile& patch, bool undo, bool force)
     }
 
     Batch batch;
-    AlignedBuffer chunk(kCompareBytes);
+    AlignedBuffer chunk(std::size_t(std::min<std::uint64_t>(kCompareBytes, size)));
     const bool checkUndoData = !undo && !force && header.hasUndo;
     for (std::uint64_t begin = 0; begin < size; begin += kBatchBytes) {
         const std::uint64_t end = std::min(size, begin + kBatchBytes);
@@ -295,7 +295,7 @@ AppliedPatch Apply(Image& image, const PatchFile& patch, const ApplyPatchOptions
     const std::uint64_t size = checked.size;
     const Overlay overlay = options.undo ? Overlay::Backward : Overlay::Forward;
     Batch batch;
-    AlignedBuffer chunk(kCompareBytes);
+    AlignedBuffer chunk(std::size_t(std::min<std::uint64_t>(kCompareBytes, size)));
     const RunSource source = [&](std::uint64_t begin,
                                  std::uint64_t end) -> Result<std::vector<ByteRun>> {
         std::vector<ByteRun> runs;
