@@ -8,6 +8,7 @@
 #include "hextext.h"
 #include "image.h"
 #include "journal.h"
+#include "journalplace.h"
 #include "kitfile.h"
 #include "palette.h"
 #include "sample.h"
@@ -23,6 +24,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace vt::cli {
 namespace {
@@ -613,13 +616,56 @@ int Step_Saves(const ParsedArgs& args, bool redo) {
 
 } // namespace
 
+// Renames the journal of an image that is held exclusively, so no save is halfway through it.
+int Set_Journal_Aside(const std::string& path) {
+    Image image;
+    Status opened = image.Open_Image(path, OpenMode::MustExist, Access::ReadWrite);
+    if (!opened && opened.kind != Failure::InUse) // renaming needs the folder, not the image
+        opened = image.Open_Image(path, OpenMode::MustExist, Access::ReadOnly);
+    if (!opened) {
+        if (opened.kind == Failure::InUse)
+            return Fail(kExitFailed, "Accesso negato, Immagine CD già aperta\n" + opened.error);
+        return Fail(kExitFailed, opened.error);
+    }
+    const std::string journal = Journal_Path(image.path());
+    const auto copies = [&journal] {
+        std::vector<std::string> names;
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::path(journal).parent_path();
+        const std::string stem = std::filesystem::path(journal).filename().string() + ".old";
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 folder.empty() ? std::filesystem::path(".") : folder, ec))
+            if (entry.path().filename().string().rfind(stem, 0) == 0)
+                names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct stat info {};
+    if (::lstat(journal.c_str(), &info) != 0)
+        return Fail(kExitFailed, "Nessun registro dei salvataggi da mettere da parte per " +
+                                     Printable_Field(image.path()));
+    const std::vector<std::string> before = copies();
+    if (const Status aside = journal::Set_Aside(journal); !aside)
+        return Fail(kExitFailed, aside.error);
+    std::string where;
+    for (const std::string& name : copies())
+        if (!std::binary_search(before.begin(), before.end(), name))
+            where = name;
+    return Emit("Registro dei salvataggi " + Printable_Field(journal) + " messo da parte" +
+                (where.empty() ? "" : " come " + Printable_Field(where)) +
+                "; il prossimo salvataggio ne inizia uno nuovo\n");
+}
+
 int Cmd_History(const ParsedArgs& args) {
+    if (args.has("--set-aside"))
+        return Set_Journal_Aside(args.positional[0]);
     Image image;
     if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly))
         return rc;
     const auto history = History(image);
-    if (!history)
-        return Fail(kExitFailed, history.error());
+    if (!history) // told once: the open warned with the same sentence
+        return Check_Journal(image).warning == history.error() ? kExitFailed
+                                                               : Fail(kExitFailed, history.error());
     std::string out;
     if (!args.has("--json")) {
         for (const JournalEntry& e : *history)
