@@ -313,8 +313,8 @@ std::string What_Was_Cut(const Unfinished_Change& change) {
     const std::string kind = change.redo ? "Un ripristino" : "Un annullamento";
     if (change.records.size() == 1)
         return kind + " non concluso (" + Names(change.records) + ")";
-    return kind + " non concluso di " + std::to_string(change.records.size()) + " salvataggi (" +
-           Names(change.records) + ")";
+    return kind + " di " + std::to_string(change.records.size()) + " salvataggi (" +
+           Names(change.records) + ") non concluso";
 }
 
 } // namespace
@@ -367,7 +367,7 @@ Result<Resolution> Resolve(Image& image, File& file, const Tail& tail) {
         }
     }
     std::string told = what;
-    told.replace(told.find(" non concluso"), 13, " non si era concluso");
+    told.replace(told.rfind(" non concluso"), 13, " non si era concluso");
     return Resolution{told + ": l'immagine è stata riportata com'era prima", true};
 }
 
@@ -470,24 +470,30 @@ Result<std::vector<JournalEntry>> Step_Through(Image& image, File& file,
         return Status::Fail(written.error +
                             ": l'immagine sarà riportata com'era alla prossima apertura");
     }
+    Status ended = Status::Ok();
     for (Record& r : records)
-        if (Status marked = file.Set_State(r, redo ? State::Done : State::Undone); !marked)
-            return Status::Fail(marked.error + ": il " + action +
-                                " sarà tolto alla prossima apertura, che riporterà l'immagine "
-                                "com'era prima");
-    Save_Step();
-    Status ended = file.Flush();
-    Save_Step();
-    if (ended) {
-        ended = file.Clear_Group();
         if (ended)
-            ended = file.Flush();
-        Save_Step();
+            ended = file.Set_State(r, redo ? State::Done : State::Undone);
+    Save_Step();
+    if (ended)
+        ended = file.Flush();
+    Save_Step();
+    if (ended)
+        ended = file.Clear_Group();
+    if (ended)
+        ended = file.Flush();
+    Save_Step();
+    if (!ended) {
+        // Not recorded as made: taken back now, the group first named again so that, should
+        // this fail too, the next open does it.
+        bool back = bool(file.Set_Group(group)) && journal::Write_Steps(image, file, steps, true);
+        for (Record& r : records)
+            back = back && file.Set_State(r, redo ? State::Undone : State::Done);
+        back = back && file.Flush() && file.Clear_Group() && file.Flush();
+        return Status::Fail(ended.error + ": il " + action + " non è stato registrato e " +
+                            (back ? "l'immagine è rimasta com'era"
+                                  : "la prossima apertura riporterà l'immagine com'era prima"));
     }
-    if (!ended)
-        return Status::Fail(ended.error + ": il " + action +
-                            " non è registrato; la prossima apertura riporterà l'immagine com'era "
-                            "prima");
     std::vector<JournalEntry> done;
     for (Record& r : records) {
         r.entry.undone = !redo;

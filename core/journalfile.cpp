@@ -361,7 +361,15 @@ Status File::Flush() {
     return Status::Ok();
 }
 
+bool File::Has_Hole(std::uint64_t from, std::uint64_t to) const {
+    // A record is written whole; a hole in one is damage (a sparse file made to cost time).
+    const off_t hole = ::lseek(fd_, off_t(from), SEEK_HOLE);
+    return hole >= 0 && std::uint64_t(hole) < to;
+}
+
 Result<Record> File::Read_V1(std::uint64_t start, std::uint64_t length) {
+    if (Has_Hole(start, start + kHeadV1 + length))
+        return Status::Fail("damaged");
     Sequence in(*this, start + kHeadV1, start + kHeadV1 + length);
     Record r;
     r.legacy = true;
@@ -490,10 +498,22 @@ Result<std::optional<Record>> File::Read_Ending_At(std::uint64_t end, bool& cutS
         return Status::Fail("damaged");
     }
     auto record = At(start);
-    if (!record)
-        return record.status();
+    if (!record) {
+        // A tail stands here, so its record is complete; only one whose length was never
+        // written (all ones) was cut short.
+        if (record.error() == "cut short" && tailMagic == kTailMagicV2) {
+            std::array<std::uint8_t, 8> length{};
+            if (Status read = Read_At(start + 8, length.data(), 8); !read)
+                return read;
+            if (Get_U(length.data(), 8) == kUnknownLength)
+                return record.status();
+        }
+        return record.error() == "cut short" || record.error() == "damaged"
+                   ? Status::Fail("damaged end")
+                   : record.status();
+    }
     if (record->end != end)
-        return Status::Fail("damaged");
+        return Status::Fail("damaged end");
     return std::optional<Record>(std::move(record).value());
 }
 
@@ -542,11 +562,16 @@ Result<std::vector<Record>> File::All() {
         auto record = At(at);
         if (!record) {
             if (record.error() == "cut short") {
-                tornFrom_ = at; // only the last record can be cut short
+                // Only the last record can be cut short: not when a record's tail ends the file.
+                bool cut = false;
+                auto last = Read_Ending_At(size_, cut);
+                if ((last && last->has_value()) || (!last && last.error() == "damaged end"))
+                    return Unusable("è danneggiato");
+                tornFrom_ = at;
                 break;
             }
             if (record.error() == "damaged")
-                return Unusable("è danneggiato (dal byte " + std::to_string(at) + ")");
+                return Unusable("è danneggiato");
             return record.status();
         }
         records.push_back(std::move(record).value());
@@ -559,7 +584,9 @@ Result<std::optional<Record>> File::Last() {
     tornFrom_.reset();
     bool cutShort = false;
     auto last = Read_Ending_At(size_, cutShort);
-    if (last || last.error() != "damaged")
+    if (!last && last.error() == "damaged end")
+        return Unusable("è danneggiato");
+    if (last || (last.error() != "damaged" && last.error() != "cut short"))
         return last;
     // Not a record's end: a torn last record, or damage; the walk from the start tells which.
     auto all = All();
@@ -573,8 +600,9 @@ Result<std::optional<Record>> File::Last() {
 Result<std::optional<Record>> File::Before(const Record& next) {
     bool cutShort = false;
     auto before = Read_Ending_At(next.start, cutShort);
-    if (!before && before.error() == "damaged")
-        return Unusable("è danneggiato (prima del byte " + std::to_string(next.start) + ")");
+    if (!before && (before.error() == "damaged" || before.error() == "cut short" ||
+                    before.error() == "damaged end"))
+        return Unusable("è danneggiato");
     return before;
 }
 
@@ -589,6 +617,8 @@ Status File::Drop_Torn() {
 Status File::Check_Data(const Record& record) {
     if (record.legacy)
         return Status::Ok();
+    if (Has_Hole(record.dataBegin, record.dataBegin + record.dataLength))
+        return Unusable("è danneggiato (salvataggio " + Entry_Text(record.entry) + ")");
     AlignedBuffer buffer(std::size_t(std::min<std::uint64_t>(kPiece, record.dataLength)));
     std::uint32_t crc = 0;
     for (std::uint64_t at = 0; at < record.dataLength;) {

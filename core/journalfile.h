@@ -147,6 +147,7 @@ class File {
     Result<std::optional<Record>> Read_Ending_At(std::uint64_t end, bool& cutShort);
     Result<Record> Read_V1(std::uint64_t start, std::uint64_t length);
     Result<Record> Read_V2(std::uint64_t start, std::uint64_t bodyLength);
+    bool Has_Hole(std::uint64_t from, std::uint64_t to) const;
     Status Load_Header();
     Status Write_New_Header();
     Status Write_Header();
