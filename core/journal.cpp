@@ -35,7 +35,8 @@ class Window {
         end_ = end;
         lo_ = end;
         hi_ = begin;
-        std::memset(covered_.data(), 0, std::size_t(end - begin));
+        std::memset(covered_.data(), 0,
+                    std::size_t(std::min<std::uint64_t>(end - begin, covered_.size())));
         // The state before: the other side of the first step that covers a byte, so the steps
         // are laid down last to first.
         for (auto s = steps.rbegin(); s != steps.rend(); ++s)
@@ -106,6 +107,12 @@ class Window {
     std::uint64_t begin_ = 0, end_ = 0, lo_ = 0, hi_ = 0;
 };
 
+// Room for one window over [lo, hi): a small change needs no more than its span.
+std::uint64_t Window_Bytes(std::uint64_t lo, std::uint64_t hi) {
+    const std::uint64_t begin = lo / kCheckWindow * kCheckWindow;
+    return std::min(kCheckWindow, hi - begin);
+}
+
 // The span of the image that some steps touch.
 std::pair<std::uint64_t, std::uint64_t> Extent(const std::vector<Step>& steps) {
     std::uint64_t lo = ~std::uint64_t(0), hi = 0;
@@ -138,7 +145,7 @@ Result<Holds> What_Image_Holds(const Image& image, File& file, const std::vector
     const auto [lo, hi] = Extent(steps);
     if (lo >= hi)
         return holds;
-    Window window(kCheckWindow);
+    Window window(Window_Bytes(lo, hi));
     for (std::uint64_t begin = lo / kCheckWindow * kCheckWindow; begin < hi;
          begin += kCheckWindow) {
         auto touched = window.Load(file, steps, begin, begin + kCheckWindow);
@@ -181,7 +188,7 @@ Result<Holds> What_Image_Holds(const Image& image, File& file, const std::vector
 Status Write_Steps(Image& image, File& file, const std::vector<Step>& steps, bool start) {
     const auto [lo, hi] = Extent(steps);
     if (lo < hi) {
-        Window window(kCheckWindow);
+        Window window(Window_Bytes(lo, hi));
         for (std::uint64_t begin = lo / kCheckWindow * kCheckWindow; begin < hi;
              begin += kCheckWindow) {
             auto touched = window.Load(file, steps, begin, begin + kCheckWindow);

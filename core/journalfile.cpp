@@ -151,7 +151,7 @@ class Sequence {
         if (at_ >= end_ || !failure_)
             return false;
         if (buffer_.size() == 0)
-            buffer_ = AlignedBuffer(kPiece);
+            buffer_ = AlignedBuffer(std::size_t(std::min<std::uint64_t>(kPiece, end_ - at_)));
         const std::size_t n = std::size_t(std::min<std::uint64_t>(kPiece, end_ - at_));
         if (Status read = file_.Read_At(at_, buffer_.data(), n); !read) {
             failure_ = read;

@@ -20,10 +20,12 @@ struct Place {
     std::string image;
     std::vector<std::uint8_t> bytes;
     Place() {
-        char folder[] = "/tmp/vt-fuzz-journal-XXXXXX";
-        if (!::mkdtemp(folder))
+        // In memory where there is a tmpfs: every save flushes.
+        std::string folder = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+        folder += "/vt-fuzz-journal-XXXXXX";
+        if (!::mkdtemp(folder.data()))
             std::abort();
-        image = std::string(folder) + "/i.bin";
+        image = folder + "/i.bin";
         if (!vt::Make_Sample_Image(image, vt::kMinSampleSectors))
             std::abort();
         std::ifstream in(image, std::ios::binary);
