@@ -230,8 +230,14 @@ File::~File() {
 
 Result<std::optional<File>> File::Open(const Image& image, bool create) {
     auto opened = Open_Journal_File(image, create);
-    if (!opened)
-        return opened.status();
+    if (!opened) {
+        // One that is there and cannot be opened blocks every save: say how to put it away.
+        struct stat there {};
+        if (::lstat(Journal_Path(image.path()).c_str(), &there) != 0)
+            return opened.status();
+        return Status::Fail(opened.error() +
+                            "; per metterlo da parte: " + Set_Aside_Command(image.path()));
+    }
     if (opened->fd < 0)
         return std::optional<File>();
     File file;
@@ -394,6 +400,9 @@ Result<Record> File::Read_V1(std::uint64_t start, std::uint64_t length) {
         ok = in.U(8, range.offset) && in.U(4, range.length);
         range.dataAt = in.position();
         ok = ok && in.Skip(2 * range.length);
+        // Sorted and apart, as the new format's: stretches that overlap are damage.
+        ok = ok &&
+             (r.ranges.empty() || range.offset >= r.ranges.back().offset + r.ranges.back().length);
         r.ranges.push_back(range);
     }
     if (!in.failure())
