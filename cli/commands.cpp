@@ -61,9 +61,13 @@ int Team_Arg(TeamList list, std::string_view text) {
 
 int Unknown_Team(TeamList list, std::string_view text) {
     const int last = static_cast<int>(Team_Names(list).size()) - 1;
-    return Fail(kExitUsage, "Squadra sconosciuta nella lista " + std::string(List_Label(list)) +
-                                ": \"" + std::string(text) + "\" (indice da 0 a " +
-                                std::to_string(last) + " o nome della lista)");
+    std::string told = "Squadra sconosciuta nella lista " + std::string(List_Label(list)) + ": \"" +
+                       std::string(text) + "\" (indice da 0 a " + std::to_string(last) +
+                       " o nome della lista)";
+    const auto closest = Closest_Teams(list, text);
+    for (std::size_t i = 0; i < closest.size(); ++i)
+        told += (i == 0 ? "\nForse: " : ", ") + std::string(closest[i]);
+    return Fail(kExitUsage, told);
 }
 
 // Kit from --kit; nullopt (after the message) for a missing required or a bad value.
@@ -628,32 +632,15 @@ int Set_Journal_Aside(const std::string& path) {
         return Fail(kExitFailed, opened.error);
     }
     const std::string journal = Journal_Path(image.path());
-    const auto copies = [&journal] {
-        std::vector<std::string> names;
-        std::error_code ec;
-        const std::filesystem::path folder = std::filesystem::path(journal).parent_path();
-        const std::string stem = std::filesystem::path(journal).filename().string() + ".old";
-        for (const auto& entry : std::filesystem::directory_iterator(
-                 folder.empty() ? std::filesystem::path(".") : folder, ec))
-            if (entry.path().filename().string().rfind(stem, 0) == 0)
-                names.push_back(entry.path().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    };
     struct stat info {};
-    if (::lstat(journal.c_str(), &info) != 0)
+    if (journal.empty() || ::lstat(journal.c_str(), &info) != 0)
         return Fail(kExitFailed, "Nessun registro dei salvataggi da mettere da parte per " +
                                      Printable_Field(image.path()));
-    const std::vector<std::string> before = copies();
-    if (const Status aside = journal::Set_Aside(journal); !aside)
-        return Fail(kExitFailed, aside.error);
-    std::string where;
-    for (const std::string& name : copies())
-        if (!std::binary_search(before.begin(), before.end(), name))
-            where = name;
-    return Emit("Registro dei salvataggi " + Printable_Field(journal) + " messo da parte" +
-                (where.empty() ? "" : " come " + Printable_Field(where)) +
-                "; il prossimo salvataggio ne inizia uno nuovo\n");
+    const auto aside = journal::Set_Aside(journal);
+    if (!aside)
+        return Fail(kExitFailed, aside.error());
+    return Emit("Registro dei salvataggi " + Printable_Field(journal) + " messo da parte come " +
+                Printable_Field(*aside) + "; il prossimo salvataggio ne inizia uno nuovo\n");
 }
 
 int Cmd_History(const ParsedArgs& args) {

@@ -230,14 +230,8 @@ File::~File() {
 
 Result<std::optional<File>> File::Open(const Image& image, bool create) {
     auto opened = Open_Journal_File(image, create);
-    if (!opened) {
-        // One that is there and cannot be opened blocks every save: say how to put it away.
-        struct stat there {};
-        if (::lstat(Journal_Path(image.path()).c_str(), &there) != 0)
-            return opened.status();
-        return Status::Fail(opened.error() +
-                            "; per metterlo da parte: " + Set_Aside_Command(image.path()));
-    }
+    if (!opened)
+        return opened.status(); // a journal that must not be used names the way out itself
     if (opened->fd < 0)
         return std::optional<File>();
     File file;
@@ -833,6 +827,7 @@ Status File::Fold(const std::vector<Record>& records, std::size_t keepFrom) {
     const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         return Journal_Failure(path_, errno);
+    Keep_Owner(fd, fd_); // a fold as root leaves the journal to the image's owner
     ::close(fd_);
     fd_ = fd;
     version_ = 2;
@@ -859,10 +854,7 @@ std::string Stretch_Text(std::uint64_t offset, std::uint64_t length) {
 }
 
 std::string Set_Aside_Command(const std::string& imagePath) {
-    std::string quoted = "'";
-    for (char c : imagePath)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return "velmora-tinto-cli history " + quoted + "' --set-aside";
+    return "velmora-tinto-cli history " + Quoted(imagePath) + " --set-aside";
 }
 
 Result<File> Open_For_Change(Image& image) {

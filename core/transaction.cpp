@@ -222,8 +222,8 @@ Status Save(Image& image, const RunSource& source, const SaveInfo& info, const S
                                                     Quoted(file.path()) + " non si lascia rifare"));
             const std::string path = file.path();
             file = journal::File();
-            if (Status aside = journal::Set_Aside(path); !aside)
-                return Nothing_Written(aside);
+            if (auto aside = journal::Set_Aside(path); !aside)
+                return Nothing_Written(aside.status());
             return Save(image, source, info, options, false);
         }
         tail = std::move(read).value();

@@ -318,7 +318,7 @@ TEST_F(JournalTest, AnUnfinishedSaveOverBytesChangedSinceIsKeptUntilSetAside) {
     changed[expected::Kit_Pos(0, 1) - 1] = 0x12; // neither what the save found nor what it wrote
     Write_File(image, changed);
     const std::string stretch = "posizioni " + std::to_string(expected::Kit_Pos(0, 1));
-    const std::string wayOut = "velmora-tinto-cli history '" + image + "' --set-aside";
+    const std::string wayOut = "velmora-tinto-cli history \"" + image + "\" --set-aside";
 
     const RunResult read = Run_Cli({"palette", image, "0"});
     EXPECT_EQ(read.code, 0) << read.err;
@@ -354,7 +354,7 @@ TEST_F(JournalTest, AnUnusableJournalIsToldWithTheWayOut) {
     Bytes journal = Read_File(image + ".journal");
     journal[journal.size() - 40] ^= 0x01; // the last record's index: complete, checksum wrong
     Write_File(image + ".journal", journal);
-    const std::string wayOut = "history '" + image + "' --set-aside";
+    const std::string wayOut = "history \"" + image + "\" --set-aside";
 
     const RunResult read = Run_Cli({"palette", image, "0"});
     EXPECT_EQ(read.code, 0) << read.err;

@@ -389,7 +389,7 @@ TEST_F(Journal, AnUnfinishedSaveOverForeignBytesIsKeptUnresolved) {
     ASSERT_TRUE(told) << told.error();
     const std::string stretch = "posizioni " + std::to_string(900 * kSectorSize + 51);
     EXPECT_NE(told->find(stretch), std::string::npos) << *told;
-    EXPECT_NE(told->find("history '" + path_ + "' --set-aside"), std::string::npos) << *told;
+    EXPECT_NE(told->find("history \"" + path_ + "\" --set-aside"), std::string::npos) << *told;
     EXPECT_EQ(Read_File(path_), changed);
     for (const Status& refused : {Save_Kit_Palette(image, 5, 1, std::string(60, 'B')),
                                   Undo(image).status(), Redo(image).status()}) {
