@@ -261,8 +261,8 @@ Result<bool> Matches(const Image& image, File& file, const Tail& tail) {
         return true;
     const bool standing = tail.standing && probe == &*tail.standing;
     auto holds = What_Image_Holds(image, file, {Step{probe, standing}});
-    if (!holds)
-        return false; // a record outside the image or damaged is not this image's history
+    if (!holds) // a record outside the image, or damaged: told, with the way out
+        return holds.status();
     return holds->kind == Holds::End;
 }
 
@@ -497,7 +497,8 @@ Result<std::vector<JournalEntry>> Step_Through(Image& image, File& file,
         for (Record& r : records)
             back = back && file.Set_State(r, redo ? State::Undone : State::Done);
         back = back && file.Flush() && file.Clear_Group() && file.Flush();
-        return Status::Fail(ended.error + ": il " + action + " non è stato registrato e " +
+        return Status::Fail(ended.error + (redo ? ": il ripristino" : ": l'annullamento") +
+                            " non è stato registrato e " +
                             (back ? "l'immagine è rimasta com'era"
                                   : "la prossima apertura riporterà l'immagine com'era prima"));
     }
