@@ -40,11 +40,6 @@ void Put(const std::string& path, const std::uint8_t* data, std::size_t size) {
         std::abort();
 }
 
-std::vector<std::uint8_t> Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -75,6 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto done = undo ? vt::Undo(image, 2) : vt::Redo(image, 1);
         vt::fuzz::Require(done.ok() || !done.error().empty());
     }
-    vt::fuzz::Require(Get(place.image).size() == place.bytes.size());
+    vt::fuzz::Require(std::filesystem::file_size(place.image) == place.bytes.size());
     return 0;
 }
