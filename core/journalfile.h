@@ -17,29 +17,34 @@
 // length u32, state, 3 zeros}, payload {id, time, list, team, what, count u32, stretches {offset
 // u64, length u32, old, new}}, tail {EDC of the payload, length u32, magic}.
 //
-// STATES AND TRANSITIONS.
-//   (none) -> Pending     Appender::Finish, then File::Flush: head, data, index and tail are
-//                         written with the head's length unknown (all ones), then the length;
-//                         a record whose length is unknown or runs past the end is cut short.
-//   Pending -> Done       Save_Runs: after the image is written and flushed, Commit_State.
-//   Pending -> (none)     Resolve or a failed save: the image gets the old bytes back, flushed,
-//                         then File::Truncate cuts the record off.
-//   Done <-> Undone       an undo or redo of N steps (journal.cpp Step_Through): Set_Group
-//                         names the records, flushed; the image gets the end state, flushed;
-//                         each record's state, flushed; Clear_Group, flushed. Resolve of a
-//                         group left set writes the start state back and the states from before.
-//   Undoing, Redoing      old journals only: a one-record group.
+// STATES AND TRANSITIONS, with what is flushed before what.
+//   (none) -> Pending     Save_Runs (transaction.cpp), through an Appender: the head with its
+//                         length unknown (all ones), the data window by window, the index and
+//                         tail, then the length; File::Flush. Only then is the image written
+//                         (Write_Steps, window by window) and flushed.
+//   Pending -> Done       Save_Runs: File::Commit_State, flushed, before the save is reported.
+//   Pending -> (none)     Resolve, or a failed save: the image gets the old bytes back and is
+//                         flushed, then File::Truncate cuts the record off (flushed).
+//   Done <-> Undone       an undo or redo of N records (journal.cpp Step_Through): Set_Group
+//                         names them in the header, flushed; the image gets the end state,
+//                         flushed; each record's state, flushed; Clear_Group, flushed. Resolve
+//                         of a group still named writes the start state back (the records' sides
+//                         laid newest step last: the same as writing the steps back in reverse
+//                         order), flushed, then the states from before, flushed, then clears it.
+//   Undoing, Redoing      old journals only, one record at a time: resolved as a group of one.
 // INVARIANTS recovery relies on.
 //   - A record (and a group) is flushed before the first byte of the image is written from it,
-//     so an image write never happens for a record that can be cut short or fail its checksum.
-//   - A record's stretches are sorted and never overlap, and lie inside the image's size.
+//     so the image is never written from a record that is cut short or fails its checksum.
+//   - A record's stretches are sorted, never overlap, and lie inside the image, whose size the
+//     header records; a record that breaks this is damage and never acted on.
 //   - While a save, undo or redo is unfinished every byte of its stretches holds a value it had
-//     at a step boundary (old or new for a save); a byte that holds none means another program
-//     wrote there: then nothing is written and the record stays, unresolved, until it is set
-//     aside (velmora-tinto-cli history IMAGE --set-aside).
+//     at a step boundary (old or new for a save). Recovery checks every byte before writing any;
+//     a byte that holds none means another program wrote there: then nothing is written and the
+//     record stays, unresolved, until it is set aside (velmora-tinto-cli history IMAGE
+//     --set-aside). Reads go on with a warning; saves, undo and redo refuse.
 //   - The base holds the bytes from before the first save of every position folded into it.
-//   - Only the last record can be cut short (a torn end, dropped); a complete record that fails
-//     its checksum is damage, told with the way out, and never acted on.
+//   - Only the last record can be cut short (a torn end, dropped at the next save); a complete
+//     record that fails its checksum is damage, told with the way out.
 
 #include "alignedbuffer.h"
 #include "image.h"

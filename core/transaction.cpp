@@ -273,7 +273,8 @@ Status Save(Image& image, const RunSource& source, const SaveInfo& info, const S
         return Nothing_Written(finished);
     }
     Save_Step();
-    if (Status flushed = file.Flush(); !flushed) {
+    // A scratch record is read back by this process only: it needs no flush.
+    if (Status flushed = options.journal ? file.Flush() : Status::Ok(); !flushed) {
         file.Truncate(recordStart);
         return Nothing_Written(flushed);
     }
