@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 namespace vt {
 
@@ -185,6 +186,15 @@ Status Save(Image& image, const RunSource& source, const SaveInfo& info, const S
             bool setAside) {
     if (!image.writable())
         return Nothing_Written(Status::Fail(Quoted(image.path()) + " è aperta in sola lettura"));
+    // Readers beside the editor wait for the save; taken once, the save after a set-aside is
+    // the same save.
+    std::optional<SaveHold> held;
+    if (setAside) {
+        auto hold = image.Hold_For_Save();
+        if (!hold)
+            return Nothing_Written(hold.status());
+        held.emplace(std::move(hold).value());
+    }
     const std::int64_t imageSize = image.size();
     if (imageSize < 0)
         return Nothing_Written(Status::Fail("Impossibile conoscere la dimensione dell'immagine"));

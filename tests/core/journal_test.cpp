@@ -43,18 +43,20 @@ void Damage_Two(const std::string& path) {
 
 const std::vector<SaveKind>& Save_Kinds() {
     static const std::vector<SaveKind> kinds = {
-        {"palette", [](Image& i) { return Save_Kit_Palette(i, 85, 2, std::string(60, 'C')); }},
-        {"classes", [](Image& i) { return Save_Classes(i, 10, "2104", "FF7F"); }},
+        {"palette", [](Image& i) { return Save_Kit_Palette(i, 85, 2, std::string(60, 'C')); }, {}},
+        {"classes", [](Image& i) { return Save_Classes(i, 10, "2104", "FF7F"); }, {}},
         {"import",
          [](Image& i) {
              return Save_Kit_Palette(i, 3, 1, std::string(60, '7'), {}, "Importa PS_X.ADD in Y");
-         }},
+         },
+         {}},
         {"patch of two stretches",
          [](Image& i) {
              const std::array<ByteRun, 2> runs{ByteRun{100 * kSectorSize + 40, Bytes(40, 0x55)},
                                                ByteRun{900 * kSectorSize + 40, Bytes(40, 0x66)}};
-             return Save_Runs(i, runs, {"Patch p.ppf"});
-         }},
+             return Save_Runs(i, runs, {"Patch p.ppf", 0, -1});
+         },
+         {}},
         {"repair of two sectors", [](Image& i) { return Repair_Image(i, false).status; },
          Damage_Two},
     };
@@ -82,8 +84,9 @@ class Journal : public ::testing::Test {
         ASSERT_TRUE(told) << where << ": " << told.error();
         EXPECT_EQ(Read_File(path_) == saved, expectNew) << where;
         EXPECT_EQ(Read_File(path_) == old, !expectNew) << where;
-        if (expectNew) // the old bytes are as they were, damage of a repair's included
+        if (expectNew) { // the old bytes are as they were, damage of a repair's included
             EXPECT_EQ(Verify_Image(image).damaged, std::vector<std::uint64_t>{}) << where;
+        }
         EXPECT_FALSE(Check_Journal(image).unfinished) << where;
         EXPECT_EQ(Check_Journal(image).warning, "") << where;
     }
@@ -310,8 +313,9 @@ TEST_F(Journal, AnUndoOrRedoOfSeveralStepsCutAnywhereIsTakenBackWhole) {
         std::size_t steps = 0;
         {
             Image image = Open();
-            if (redo)
+            if (redo) {
                 ASSERT_TRUE(Undo(image, 4));
+            }
             Io_Faults() = {};
             ASSERT_TRUE(change(image));
             steps = Io_Faults().steps;
@@ -332,8 +336,9 @@ TEST_F(Journal, AnUndoOrRedoOfSeveralStepsCutAnywhereIsTakenBackWhole) {
             ASSERT_TRUE(history) << history.error();
             for (const JournalEntry& e : *history)
                 EXPECT_EQ(e.undone, made != redo) << where;
-            if (made)
+            if (made) {
                 ASSERT_TRUE(redo ? Undo(image, 4) : Redo(image, 4)) << where;
+            }
             ASSERT_EQ(Read_File(path_), from) << where;
         }
     }
