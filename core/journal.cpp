@@ -540,8 +540,6 @@ JournalCheck Check_Journal(const Image& image) {
                         "riaprire in scrittura";
         return check;
     }
-    if (file.torn())
-        return check;
     auto matches = journal::Matches(image, file, *tail);
     if (!matches)
         check.warning = matches.error();
