@@ -441,6 +441,8 @@ TEST_F(Journal, ARecordIsCheckedWholeBeforeAnythingIsWritten) {
         {"undoing, far out", std::uint64_t(1) << 62, 4, journal::State::Undoing, size},
         {"pending, another size", 0, 4, journal::State::Pending, size + kSectorSize},
         {"undoing over what the image holds", 0, 4, journal::State::Undoing, size},
+        // An undo killed, then a backup put back over the image: it holds neither side.
+        {"undoing over a backup", 0, 4, journal::State::Undoing, size},
     };
     for (const Planted& c : cases) {
         ASSERT_TRUE(Remove_Journal(path_));
@@ -462,6 +464,8 @@ TEST_F(Journal, ARecordIsCheckedWholeBeforeAnythingIsWritten) {
                             std::min<std::uint64_t>(c.length, size - c.offset), held.begin());
             const Bytes evil{'E', 'V', 'I', 'L'};
             const bool undoing = c.state == journal::State::Undoing;
+            if (c.name == "undoing over a backup")
+                held = Bytes{'B', 'A', 'C', 'K'};
             ASSERT_TRUE(appender.Add(c.offset, undoing ? evil : held, undoing ? held : evil));
             ASSERT_TRUE(appender.Finish());
             ASSERT_TRUE(file.Flush());
