@@ -46,6 +46,7 @@ constexpr std::array kImportTeamsOptions{
     OptionSpec{"--team", true},     kAll,       OptionSpec{"--palettes", false},
     OptionSpec{"--classes", false}, kNoJournal, kKeep};
 constexpr std::array kRestoreOptions{kKit, OptionSpec{"--classes", false}, kNoJournal, kKeep};
+constexpr std::array kPatchInfoOptions{OptionSpec{"--image", true}, kJson};
 
 struct Command {
     std::string_view name;
@@ -194,6 +195,17 @@ const std::array kCommands{
         "  --no-journal          non annota il salvataggio nel registro (undo non lo riprende)\n"
         "  --keep N              il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
         kApplyPatchOptions, 2, 2, Cmd_Apply_Patch},
+    Command{"patch-info", "PATCH [--image IMAGE] [--json]",
+            "mostra che cosa cambia una patch, squadra per squadra, prima di applicarla",
+            "Legge la patch (PPF, xdelta, BPS o IPS, riconosciuta dal contenuto) senza scrivere\n"
+            "nulla: una riga per colore, classe o nome che cambia, raggruppate per squadra; poi\n"
+            "quante modifiche, i settori in cui cambiano solo EDC ed ECC e gli altri byte.\n"
+            "  --image IMAGE  confronta con IMAGE: i valori vecchi sono i suoi, e \"stato:\" dice\n"
+            "                 se la patch è applicabile, già applicata, applicata in parte o per\n"
+            "                 un'altra immagine (xdelta, BPS e IPS si leggono solo così)\n"
+            "  --json         un oggetto JSON {format, description, state, changes, check_bytes,\n"
+            "                 other}\n",
+            kPatchInfoOptions, 1, 1, Cmd_Patch_Info},
     Command{"diff", "IMAGE_A IMAGE_B [--json]",
             "mostra che cosa cambia tra due immagini, squadra per squadra",
             "Confronta due immagini della stessa dimensione (altrimenti uscita 2): una riga per\n"
