@@ -31,6 +31,10 @@ struct Place {
         std::ifstream in(image, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
+    ~Place() {
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(image).parent_path(), ec);
+    }
 };
 
 void Put(const std::string& path, const std::uint8_t* data, std::size_t size) {
