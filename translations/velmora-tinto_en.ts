@@ -975,6 +975,14 @@ Per annullare o ripetere un salvataggio vanno scartati. Scartarli?</source>
         <translation>
 To undo or redo a save they have to be dropped. Drop them?</translation>
     </message>
+    <message>
+        <source>La patch non può prendere il posto del registro dei salvataggi dell&apos;immagine CD: nessun file è stato creato.</source>
+        <translation>The patch cannot take the place of the CD image&apos;s save journal: no file was created.</translation>
+    </message>
+    <message>
+        <source>Lasciati fuori i settori che differiscono dall&apos;originale solo nei byte di controllo (EDC/ECC), cioè riparati: %1.</source>
+        <translation>Left out the sectors that differ from the original only in their check bytes (EDC/ECC), that is repaired: %1.</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

@@ -34,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Both sides stay allocated across runs; only the bytes a run pokes are compared and reset.
     static vt::Bytes before(kFieldsFrom + kSpan + 8000, 0);
     static vt::Bytes after = before;
+    before.resize(imageSize);
+    after.resize(imageSize);
     std::size_t low = imageSize, high = 0;
     for (std::size_t i = 2; i + 4 <= size;) {
         const std::size_t at = kFieldsFrom + (data[i] | data[i + 1] << 8 | data[i + 2] << 16) %
@@ -46,8 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             high = std::max(high, at + k + 1);
         }
     }
-    before.resize(imageSize);
-    after.resize(imageSize);
     vt::ChangeCollector collector(From(before), From(after), imageSize);
     std::size_t changed = 0;
     for (std::size_t i = low; i < high;) {
