@@ -33,8 +33,10 @@ constexpr std::array kJsonOptions{kJson};
 constexpr std::array kSampleOptions{OptionSpec{"--sectors", true}, OptionSpec{"--force", false}};
 constexpr std::array kRepairOptions{OptionSpec{"--dry-run", false}, kNoJournal, kKeep};
 constexpr OptionSpec kDescription{"--description", true};
-constexpr std::array kMakePatchOptions{kDescription, OptionSpec{"--no-undo", false}};
-constexpr std::array kExportPatchOptions{kDescription, OptionSpec{"--with-repairs", false}};
+constexpr OptionSpec kPatchFormat{"--format", true};
+constexpr std::array kMakePatchOptions{kDescription, OptionSpec{"--no-undo", false}, kPatchFormat};
+constexpr std::array kExportPatchOptions{kDescription, OptionSpec{"--with-repairs", false},
+                                         kPatchFormat};
 constexpr std::array kApplyPatchOptions{OptionSpec{"--undo", false},
                                         OptionSpec{"--force", false},
                                         OptionSpec{"--keep-sectors-valid", false},
@@ -151,17 +153,24 @@ const std::array kCommands{
             "nulla scritto.\n",
             kKitOptions, 3, 3, Cmd_Import_Palette},
     Command{
-        "make-patch", "ORIGINAL MODIFIED OUT.ppf [--description TEXT] [--no-undo]",
-        "crea una patch PPF 3.0 dalle differenze tra due immagini",
+        "make-patch",
+        "ORIGINAL MODIFIED OUT [--format ppf|xdelta|bps|ips] [--description TEXT] [--no-undo]",
+        "crea una patch PPF, xdelta, BPS o IPS dalle differenze tra due immagini",
         "Confronta le due immagini byte per byte (devono avere la stessa dimensione: altrimenti\n"
-        "uscita 2) e scrive in OUT.ppf una patch PPF 3.0 (tipo BIN, con il blocco di controllo\n"
-        "dell'originale) di ogni byte diverso; stampa OUT.ppf, TAB, quanti byte e record.\n"
-        "  --description TEXT  descrizione della patch (al massimo 50 byte)\n"
-        "  --no-undo           senza i byte originali (la patch non si potrà annullare)\n",
+        "uscita 2) e scrive in OUT una patch di ogni byte diverso, nel formato di --format o\n"
+        "dell'estensione di OUT: .ppf (PPF 3.0, tipo BIN, con il blocco di controllo\n"
+        "dell'originale), .xdelta, .vcdiff o .xd3 (VCDIFF con le somme Adler-32, che xdelta3\n"
+        "applica), .bps, .ips (solo cambiamenti nei primi 16 MiB); un'altra estensione senza\n"
+        "--format: uscita 2. Stampa OUT, TAB, quanti byte e record (PPF) o quanti byte di patch.\n"
+        "  --format F          ppf, xdelta, bps o ips, qualunque sia l'estensione\n"
+        "  --description TEXT  descrizione della patch PPF (al massimo 50 byte)\n"
+        "  --no-undo           PPF senza i byte originali (la patch non si potrà annullare)\n",
         kMakePatchOptions, 3, 3, Cmd_Make_Patch},
-    Command{"export-patch", "IMAGE OUT.ppf [--description TEXT] [--with-repairs]",
-            "esporta i salvataggi del registro come patch PPF 3.0",
-            "Scrive in OUT.ppf una patch PPF 3.0 dai byte che le posizioni salvate avevano prima\n"
+    Command{"export-patch",
+            "IMAGE OUT [--format ppf|xdelta|bps|ips] [--description TEXT] [--with-repairs]",
+            "esporta i salvataggi del registro come patch (PPF 3.0, xdelta, BPS o IPS)",
+            "Il formato viene da --format o dall'estensione di OUT come in make-patch.\n"
+            "Scrive in OUT una patch PPF 3.0 dai byte che le posizioni salvate avevano prima\n"
             "del loro primo salvataggio (dal registro IMMAGINE.journal) a quelli di adesso, con i\n"
             "dati per annullarla: non serve una copia dell'immagine originale. Lascia fuori i\n"
             "settori che differiscono dall'originale solo in EDC/ECC (riparati) e li nomina.\n"
@@ -170,9 +179,14 @@ const std::array kCommands{
             kExportPatchOptions, 2, 2, Cmd_Export_Patch},
     Command{
         "apply-patch",
-        "IMAGE PATCH.ppf [--undo] [--force] [--keep-sectors-valid|--write-as-is] [--no-journal] "
+        "IMAGE PATCH [--undo] [--force] [--keep-sectors-valid|--write-as-is] [--no-journal] "
         "[--keep N]",
-        "applica una patch PPF 1.0, 2.0 o 3.0",
+        "applica una patch PPF 1.0, 2.0 o 3.0, xdelta (VCDIFF), BPS o IPS",
+        "Il formato si riconosce dal contenuto, non dal nome. Una patch xdelta si controlla\n"
+        "con le somme Adler-32 delle sue finestre, una BPS con le CRC32 dell'immagine e del\n"
+        "risultato (--force non supera quella del risultato); una IPS, o una xdelta senza\n"
+        "somme, non ha controlli: un avviso lo dice. Nessuna patch cambia la dimensione\n"
+        "dell'immagine. Per le patch PPF:\n"
         "Controlla tutta la patch prima di scrivere: versione, record, posizioni dentro\n"
         "l'immagine, dimensione (PPF 2.0), blocco di controllo e byte che sostituisce (dati di\n"
         "annullamento PPF 3.0); se è per un'altra immagine non scrive nulla (uscita 1). Se\n"
