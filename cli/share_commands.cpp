@@ -261,10 +261,16 @@ int Apply_Other_Format(const ParsedArgs& args, const std::string& patchPath,
     options.name = File_Name(patchPath);
     options.journal = save.journal;
     options.keep = save.keep;
-    const FormatApplied applied = Apply_Format_Patch(image, opened.source, options);
-    if (!applied.names.empty())
-        if (int rc = Emit("Nomi nella patch: " + Printable_Field(applied.names) + "\n"))
-            return rc;
+    // The names are told before anything is written, so a closed output writes nothing.
+    int printed = kExitOk;
+    const FormatApplied applied =
+        Apply_Format_Patch(image, opened.source, options, [&printed](const FormatApplied& a) {
+            if (!a.names.empty())
+                printed = Emit("Nomi nella patch: " + Printable_Field(a.names) + "\n");
+            return printed == kExitOk ? Status::Ok() : Status::Fail("uscita non scritta");
+        });
+    if (printed != kExitOk)
+        return printed;
     if (!applied.status)
         return Fail(kExitFailed, "Patch non applicata: " + applied.status.error +
                                      (applied.otherImage ? " (--force la applica comunque)" : ""));

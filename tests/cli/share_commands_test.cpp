@@ -610,6 +610,13 @@ TEST_F(PatchTest, Xdelta3AndWeReadEachOthersPatches) {
     EXPECT_NE(applied.out.find("Nomi nella patch: "), std::string::npos) << applied.out;
     EXPECT_EQ(Read_File(target), Read_File(changed));
 
+    // With no output to tell the names on, nothing is written.
+    const std::string quiet = Copy("quiet.bin");
+    RunOptions closed;
+    closed.closed = {1};
+    EXPECT_EQ(Run_Cli({"apply-patch", quiet, theirs}, closed).code, 1);
+    EXPECT_EQ(Read_File(quiet), sample);
+
     // For another image: the window checksums fail and nothing is written, --force or not.
     Bytes otherBytes = sample;
     otherBytes[kSector * 20 + 100] ^= 1;
