@@ -229,18 +229,18 @@ void MainWindow::applyPatch() {
         force = true;
         plan = Check_Patch(image_, patch, false, true);
     } else if (plan.status) {
-        const int answer = dialogs_.Ask(
-            this, QMessageBox::Question, QString::fromLatin1(kProgramName),
-            QCoreApplication::translate("Velmora_Tinto",
-                                        "Applicare la patch \"%1\" all'immagine CD?")
-                    .arg(name) +
-                about +
-                QCoreApplication::translate("Velmora_Tinto",
-                                            "\n\nCtrl+Z (\"Annulla l'ultimo salvataggio "
-                                            "nell'immagine\") la toglie di nuovo."),
-            {QCoreApplication::translate("Velmora_Tinto", "Applica"),
-             QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
-            1);
+        const int answer =
+            dialogs_.Ask(this, QMessageBox::Question, QString::fromLatin1(kProgramName),
+                         QCoreApplication::translate("Velmora_Tinto",
+                                                     "Applicare la patch \"%1\" all'immagine CD?")
+                                 .arg(name) +
+                             about +
+                             QCoreApplication::translate(
+                                 "Velmora_Tinto", "\n\nCtrl+Z (\"Annulla l'ultimo salvataggio "
+                                                  "nell'immagine\") la toglie di nuovo."),
+                         {QCoreApplication::translate("Velmora_Tinto", "Applica"),
+                          QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
+                         1);
         if (answer != 0)
             return;
     }
@@ -288,8 +288,8 @@ void MainWindow::applyPatch() {
               << (applied.repaired.size() == 1
                       ? QCoreApplication::translate("Velmora_Tinto",
                                                     "Byte di controllo ricalcolati nel settore %1.")
-                      : QCoreApplication::translate("Velmora_Tinto",
-                                                    "Byte di controllo ricalcolati nei settori %1."))
+                      : QCoreApplication::translate(
+                            "Velmora_Tinto", "Byte di controllo ricalcolati nei settori %1."))
                      .arg(Sector_List(applied.repaired));
     if (!applied.damaged.empty())
         lines << QString()
