@@ -2,6 +2,7 @@
 
 #include "fileio.h"
 #include "image.h"
+#include "patchformat.h"
 #include "status.h"
 #include "transaction.h"
 
@@ -75,7 +76,7 @@ struct RecordView {
 // whatever its size; or, made from a Patch, walks that one's records.
 class PatchFile {
   public:
-    PatchFile(Patch patch); // NOLINT: a Patch in memory walks as a file does
+    PatchFile(Patch patch); // not explicit: a Patch in memory is walked as a file is
     const Patch& header() const { return header_; } // records empty when read from a file
     std::uint64_t records() const { return records_; }
     // Calls `visit` for every record in file order; stops at the first failure and gives it.
@@ -132,13 +133,26 @@ MadePatch Make_Patch(const std::string& original, const std::string& modified,
 Result<Patch> Patch_From_Journal(const Image& image, bool withRepairs = true,
                                  std::vector<std::uint64_t>* repairsLeftOut = nullptr);
 
+// What the window asks with the target (pickTarget) is read only once the target is chosen:
+// description, undo and format.
 struct ExportPatchOptions {
     std::string description;
+    bool undo = true;         // PPF 3.0 undo data (some emulators need a patch without)
     bool withRepairs = false; // keep the sectors that only a repair changed
     bool writeEmpty = true;   // false: a patch without records is not written (nor asked for)
+    // The format written; none: refused (UnknownFormat) after the checks of the target.
+    std::optional<PatchFormat> format = PatchFormat::Ppf;
 };
 
-enum class ExportRefusal { None, Empty, ReplacesImage, ReplacesJournal, NotAFile, Failed };
+enum class ExportRefusal {
+    None,
+    Empty,
+    ReplacesImage,
+    ReplacesJournal,
+    NotAFile,
+    UnknownFormat,
+    Failed
+};
 
 struct ExportedPatch {
     Status status;

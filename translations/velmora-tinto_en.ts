@@ -532,10 +532,6 @@ Top bit set: a change clears it</translation>
         <translation>&amp;Team</translation>
     </message>
     <message>
-        <source>Patch PPF (*.ppf)</source>
-        <translation>PPF patch (*.ppf)</translation>
-    </message>
-    <message>
         <source>Nulla è stato scritto nell&apos;immagine CD.</source>
         <translation>Nothing has been written into the CD image.</translation>
     </message>
@@ -580,10 +576,6 @@ Top bit set: a change clears it</translation>
     <message>
         <source>&amp;Applica patch…</source>
         <translation>&amp;Apply patch…</translation>
-    </message>
-    <message>
-        <source>Applica all&apos;immagine CD una patch PPF (1.0, 2.0 o 3.0); &quot;Annulla salvataggio&quot; la toglie</source>
-        <translation>Applies a PPF patch (1.0, 2.0 or 3.0) to the CD image; &quot;Undo save&quot; takes it out</translation>
     </message>
     <message>
         <source>Esporta ta&amp;volozza…</source>
@@ -670,14 +662,6 @@ Applied to another image, the patch can spoil it. Apply it anyway?</translation>
         <translation>Apply the patch &quot;%1&quot; to the CD image?</translation>
     </message>
     <message>
-        <source>
-
-&quot;Annulla salvataggio&quot; la toglie di nuovo.</source>
-        <translation>
-
-&quot;Undo save&quot; takes it out again.</translation>
-    </message>
-    <message>
         <source>Applica</source>
         <translation>Apply</translation>
     </message>
@@ -708,10 +692,6 @@ Recompute the check bytes of these sectors, so that they stay valid?</translatio
     <message>
         <source>Settori validi prima e danneggiati ora (EDC/ECC): %1. &quot;Verifica immagine&quot; li può riparare.</source>
         <translation>Sectors valid before and damaged now (EDC/ECC): %1. &quot;Check image&quot; can repair them.</translation>
-    </message>
-    <message>
-        <source>&quot;Annulla salvataggio&quot; toglie la patch.</source>
-        <translation>&quot;Undo save&quot; takes the patch out.</translation>
     </message>
     <message>
         <source>Esportazione della tavolozza non riuscita.</source>
@@ -992,6 +972,70 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
     <message>
         <source>Lasciati fuori i settori che differiscono dall&apos;originale solo nei byte di controllo (EDC/ECC), cioè riparati: %1.</source>
         <translation>Left out the sectors that differ from the original only in their check bytes (EDC/ECC), that is repaired: %1.</translation>
+    </message>
+    <message>
+        <source>Applica all&apos;immagine CD una patch PPF (1.0, 2.0 o 3.0); Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie</source>
+        <translation>Applies a PPF patch (1.0, 2.0 or 3.0) to the CD image; Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back</translation>
+    </message>
+    <message>
+        <source>
+
+Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie di nuovo.</source>
+        <translation>
+
+Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back again.</translation>
+    </message>
+    <message>
+        <source>Byte di controllo ricalcolati nel settore %1.</source>
+        <translation>Check bytes recomputed in sector %1.</translation>
+    </message>
+    <message>
+        <source>Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) toglie la patch.</source>
+        <translation>Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes the patch back.</translation>
+    </message>
+    <message>
+        <source>Esporta patch</source>
+        <translation>Export patch</translation>
+    </message>
+    <message>
+        <source>Con i &amp;dati per annullarla (PPF 3.0)</source>
+        <translation>With &amp;undo data (PPF 3.0)</translation>
+    </message>
+    <message>
+        <source>Senza, la patch non si può togliere; alcuni emulatori la vogliono così</source>
+        <translation>Without it the patch cannot be taken back; some emulators want it that way</translation>
+    </message>
+    <message>
+        <source>&amp;Esporta</source>
+        <translation>&amp;Export</translation>
+    </message>
+    <message>
+        <source>&amp;Descrizione:</source>
+        <translation>&amp;Description:</translation>
+    </message>
+    <message>
+        <source>Patch %1 (%2)</source>
+        <translation>%1 patch (%2)</translation>
+    </message>
+    <message>
+        <source>Tutte le patch (%1)</source>
+        <translation>All patches (%1)</translation>
+    </message>
+    <message>
+        <source>Il nome &quot;%1&quot; non dice il formato della patch: finisca in .ppf, .xdelta, .bps o .ips. Nessun file è stato creato.</source>
+        <translation>The name &quot;%1&quot; does not tell the patch format: end it in .ppf, .xdelta, .bps or .ips. No file was created.</translation>
+    </message>
+    <message>
+        <source>Applicare la patch %1 &quot;%2&quot; all&apos;immagine CD?
+
+La patch è controllata tutta prima di scrivere; Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie.</source>
+        <translation>Apply the %1 patch &quot;%2&quot; to the CD image?
+
+The whole patch is checked before anything is written; Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back.</translation>
+    </message>
+    <message>
+        <source>Nulla nella patch dice che fosse per questa immagine CD: controllala.</source>
+        <translation>Nothing in the patch says it was made for this CD image: check it.</translation>
     </message>
 </context>
 <context>
