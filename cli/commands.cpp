@@ -278,7 +278,7 @@ int Save_Palette(const ParsedArgs& args, int team, int kit, const std::string& s
 }
 
 int Cmd_Teams(const ParsedArgs& args) {
-    const std::string listArg = Ascii_Lower(args.value("--list", "2d"));
+    const std::string listArg = Ascii_Case(args.value("--list", "2d"), Case::Lower);
     if (listArg != "2d" && listArg != "3d")
         return Fail(kExitUsage, "Lista non valida: \"" + args.value("--list") + "\" (2d o 3d)");
     const TeamList list = listArg == "2d" ? TeamList::List2D : TeamList::List3D;

@@ -238,7 +238,7 @@ std::optional<PaletteFormat> Palette_Format_Of(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)
         return std::nullopt;
-    return Palette_Format_Named(Ascii_Lower(path.substr(dot + 1)));
+    return Palette_Format_Named(Ascii_Case(path.substr(dot + 1), Case::Lower));
 }
 
 std::string_view Palette_Extension(PaletteFormat format) {

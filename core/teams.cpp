@@ -209,14 +209,6 @@ void Append_Full_Width(Bytes& out, std::string_view text) {
     }
 }
 
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return out;
-}
-
 // Text cut to `count` characters; a name that fits only without its blanks loses them.
 std::string Fit(std::string text, std::size_t count) {
     std::string joined = text;
@@ -388,7 +380,7 @@ std::string Show_Team_Name(const Image& image, int id, TeamList list) {
 }
 
 Bytes Encode_Name(std::string_view listText, std::size_t length) {
-    const std::string text = Upper(listText);
+    const std::string text = Ascii_Case(listText, Case::Upper);
     const std::size_t chars = length / 2;
     Bytes out;
     if (length % 2 == 0) {
