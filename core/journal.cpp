@@ -131,7 +131,7 @@ Result<std::pair<File, Tail>> Ready_For_Change(Image& image) {
 
 // Undoes (newSide false) or redoes records in the order given, all or none.
 Result<std::vector<JournalEntry>> Step_Through(Image& image, File& file,
-                                               std::vector<Record> records, bool redo) {
+                                               std::vector<Record> records, bool redo, bool write) {
     journal::Overlay overlay;
     for (const Record& r : records) {
         auto holds = journal::What_Image_Holds(image, r.ranges, &overlay);
@@ -146,6 +146,11 @@ Result<std::vector<JournalEntry>> Step_Through(Image& image, File& file,
             overlay.emplace_back(range.offset, redo ? range.newBytes : range.oldBytes);
     }
     std::vector<JournalEntry> done;
+    if (!write) {
+        for (Record& r : records)
+            done.push_back(r.entry);
+        return done;
+    }
     for (Record& r : records) {
         if (Status marked = file.Commit_State(r, redo ? State::Redoing : State::Undoing); !marked)
             return marked;
@@ -246,7 +251,9 @@ std::string Only_Text(std::size_t count, const char* action) {
 
 } // namespace
 
-Result<std::vector<JournalEntry>> Undo(Image& image, int steps) {
+namespace {
+
+Result<std::vector<JournalEntry>> Take_Back(Image& image, int steps, bool write) {
     auto ready = Ready_For_Change(image);
     if (!ready)
         return ready.status();
@@ -264,10 +271,10 @@ Result<std::vector<JournalEntry>> Undo(Image& image, int steps) {
         return Status::Fail("Nessun salvataggio da annullare");
     if (int(records.size()) < steps)
         return Nothing_Written(Status::Fail(Only_Text(records.size(), "annullare")));
-    return Step_Through(image, file, std::move(records), false);
+    return Step_Through(image, file, std::move(records), false, write);
 }
 
-Result<std::vector<JournalEntry>> Redo(Image& image, int steps) {
+Result<std::vector<JournalEntry>> Take_Again(Image& image, int steps, bool write) {
     auto ready = Ready_For_Change(image);
     if (!ready)
         return ready.status();
@@ -278,7 +285,25 @@ Result<std::vector<JournalEntry>> Redo(Image& image, int steps) {
         return Nothing_Written(Status::Fail(Only_Text(tail.undone.size(), "ripristinare")));
     // Oldest undone first.
     std::vector<Record> records(tail.undone.rbegin(), tail.undone.rbegin() + steps);
-    return Step_Through(image, file, std::move(records), true);
+    return Step_Through(image, file, std::move(records), true, write);
+}
+
+} // namespace
+
+Result<std::vector<JournalEntry>> Undo(Image& image, int steps) {
+    return Take_Back(image, steps, true);
+}
+
+Result<std::vector<JournalEntry>> Redo(Image& image, int steps) {
+    return Take_Again(image, steps, true);
+}
+
+Result<std::vector<JournalEntry>> Check_Undo(Image& image, int steps) {
+    return Take_Back(image, steps, false);
+}
+
+Result<std::vector<JournalEntry>> Check_Redo(Image& image, int steps) {
+    return Take_Again(image, steps, false);
 }
 
 Result<std::map<std::uint64_t, Bytes>> Original_Bytes(const Image& image) {

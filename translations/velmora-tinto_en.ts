@@ -975,6 +975,14 @@ Per annullare o ripetere un salvataggio vanno scartati. Scartarli?</source>
         <translation>
 To undo or redo a save they have to be dropped. Drop them?</translation>
     </message>
+    <message>
+        <source>Le classi di colore di %1 hanno modifiche non salvate.</source>
+        <translation>The colour classes of %1 have unsaved changes.</translation>
+    </message>
+    <message>
+        <source>%1 importata non salvata</source>
+        <translation>%1 imported, not saved</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

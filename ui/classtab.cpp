@@ -205,6 +205,11 @@ void ClassTab::connectHandlers() {
         if (checked)
             onClassChosen(Side::Away, k);
     });
+    for (QButtonGroup* group : {homeGroup_, awayGroup_})
+        connect(group, &QButtonGroup::idClicked, this, [this] {
+            clicked_ = true;
+            emit shownChanged();
+        });
     connect(saveButton_, &QPushButton::clicked, this, &ClassTab::onSaveClicked);
 }
 
@@ -234,14 +239,56 @@ void ClassTab::startOver() {
     storedHome_->setText(QStringLiteral("HOME ="));
     storedAway_->setText(QStringLiteral("AWAY ="));
     saveButton_->setEnabled(false);
+    clicked_ = false;
+    emit shownChanged();
+}
+
+std::pair<int, int> ClassTab::storedClasses() const {
+    const StoredClasses stored = Read_Classes(image_, team_.selectedTeam());
+    const auto& classes = Colour_Classes();
+    const auto index = [&classes](const std::string& code) {
+        for (int k = 0; k < kClassCount; ++k)
+            if (classes[static_cast<std::size_t>(k)].code == code)
+                return k;
+        return -1;
+    };
+    if (!stored.status)
+        return {-2, -2}; // what the image holds cannot be told: never equal to a choice
+    return {index(stored.homeCode), index(stored.awayCode)};
+}
+
+bool ClassTab::hasUnsavedChanges() const {
+    if (!clicked_ || team_.selectedTeam() < 0 || !image_.is_open())
+        return false;
+    return storedClasses() != std::pair(chosenClass(Side::Home), chosenClass(Side::Away));
+}
+
+QString ClassTab::unsavedText() const {
+    if (!hasUnsavedChanges())
+        return QString();
+    return QCoreApplication::translate("Velmora_Tinto",
+                                       "Le classi di colore di %1 hanno modifiche non salvate.")
+        .arg(shownTeamText());
+}
+
+void ClassTab::discardChanges() {
+    clicked_ = false;
+    emit shownChanged();
+}
+
+QString ClassTab::shownTeamText() const {
+    const int team = team_.selectedTeam();
+    return team < 0 ? QString() : team_.list->itemText(team);
 }
 
 void ClassTab::onTeamPicked() {
+    clicked_ = false;
     team_.showTeamName(image_);
     showStoredClasses();
     storedFrame_->show();
     modifyFrame_->setEnabled(true);
     saveButton_->setEnabled(true);
+    emit shownChanged();
 }
 
 void ClassTab::rereadTeam(int team) {
@@ -250,6 +297,7 @@ void ClassTab::rereadTeam(int team) {
         return;
     team_.showTeamName(image_);
     showStoredClasses();
+    emit shownChanged();
 }
 
 void ClassTab::showStoredClasses() {
@@ -288,21 +336,21 @@ int ClassTab::chosenClass(Side side) const {
     return (side == Side::Home ? homeGroup_ : awayGroup_)->checkedId();
 }
 
-void ClassTab::onSaveClicked() {
+bool ClassTab::onSaveClicked() {
     const int team = team_.selectedTeam();
     if (team < 0) {
         host_.warnNoTeam(Nothing_Saved_Text());
-        return;
+        return false;
     }
     const int home = chosenClass(Side::Home);
     if (home < 0) {
         host_.message(QMessageBox::Warning, Missing_Class(QStringLiteral("HOME")));
-        return;
+        return false;
     }
     const int away = chosenClass(Side::Away);
     if (away < 0) {
         host_.message(QMessageBox::Warning, Missing_Class(QStringLiteral("AWAY")));
-        return;
+        return false;
     }
     const auto& classes = Colour_Classes();
     const std::string homeCode(classes[static_cast<std::size_t>(home)].code);
@@ -312,17 +360,20 @@ void ClassTab::onSaveClicked() {
     if (!host_.fitsImage(lastPos,
                          QCoreApplication::translate(
                              "Velmora_Tinto", "Salvataggio delle classi di colore non riuscito.")))
-        return;
+        return false;
     if (!host_.reportSave(Save_Classes(image_, team, homeCode, awayCode)))
-        return;
+        return false;
+    clicked_ = false;
     showStoredClasses();
+    emit shownChanged();
     emit classesSaved();
     emit outcome(QCoreApplication::translate("Velmora_Tinto", "Salvato: %1, HOME e AWAY")
                      .arg(team_.list->currentText()));
+    return true;
 }
 
-void ClassTab::save() {
-    saveButton_->click(); // nothing when disabled
+bool ClassTab::save() {
+    return saveButton_->isEnabled() && onSaveClicked();
 }
 
 } // namespace vt::ui

@@ -115,8 +115,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::openDropped(const QString& path) {
-    if (settleUnsavedChanges())
-        openImage(path, Opening::Reopen);
+    openImage(path, Opening::Reopen); // which asks about unsaved edits first
 }
 
 void MainWindow::showRecentImages() {
@@ -154,10 +153,11 @@ void MainWindow::openRecent(const QString& path) {
 }
 
 void MainWindow::checkImage() {
-    // A repair is a save; the tabs read the image again after it.
-    if (!image_.is_open() || !settleUnsavedChanges())
+    // A repair is a save, and the tabs read the image again after it: the question comes before
+    // the repair, not before the check, which only reads.
+    if (!image_.is_open())
         return;
-    if (Check_Image(this, image_, dialogs_))
+    if (Check_Image(this, image_, dialogs_, [this] { return settleUnsavedChanges(); }))
         rereadImage();
 }
 

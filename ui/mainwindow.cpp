@@ -89,6 +89,8 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     setAcceptDrops(true);
     Restore_Window_Place(*this);
     connect(paletteTab_, &PaletteTab::shownChanged, this, &MainWindow::showEditState);
+    connect(classTab_, &ClassTab::shownChanged, this, &MainWindow::showEditState);
+    connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::showEditState);
     connect(paletteTab_, &PaletteTab::outcome, statusLine_, &StatusLine::showOutcome);
     connect(classTab_, &ClassTab::outcome, statusLine_, &StatusLine::showOutcome);
     new FocusRing(this);
@@ -115,38 +117,42 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-bool MainWindow::settleUnsavedChanges(bool takingBack) {
-    const bool unsaved = paletteTab_->hasUnsavedChanges();
-    const QString kit = paletteTab_->shownKit();
-    // With no team shown a pending import has nothing left to save.
-    if (!unsaved && !(paletteTab_->importPending() && !kit.isEmpty()))
+bool MainWindow::settleUnsavedChanges(const AtStake& stake) {
+    const QString palette = stake.palette ? paletteTab_->unsavedText() : QString();
+    const QString classes = stake.classes ? classTab_->unsavedText() : QString();
+    if (palette.isEmpty() && classes.isEmpty())
         return true;
-    const QString text =
-        unsaved
-            ? QCoreApplication::translate("Velmora_Tinto",
-                                          "I colori di %1 hanno modifiche non salvate.")
-                  .arg(kit)
-            : QCoreApplication::translate(
-                  "Velmora_Tinto", "I colori di %1 importati da un file di maglia non sono ancora "
-                                   "salvati.")
-                  .arg(kit);
+    QStringList lines;
+    for (const QString& line : {palette, classes})
+        if (!line.isEmpty())
+            lines << line;
     const QString question =
-        takingBack ? QCoreApplication::translate("Velmora_Tinto",
-                                                 "\nPer annullare o ripetere un salvataggio "
-                                                 "vanno scartati. Scartarli?")
-                   : QCoreApplication::translate("Velmora_Tinto", "\nSalvarli nell'immagine CD?");
-    switch (
-        dialogs_.Ask_Save(this, QString::fromLatin1(kProgramName), text + question, !takingBack)) {
+        stake.takingBack
+            ? QCoreApplication::translate("Velmora_Tinto",
+                                          "\nPer annullare o ripetere un salvataggio "
+                                          "vanno scartati. Scartarli?")
+            : QCoreApplication::translate("Velmora_Tinto", "\nSalvarli nell'immagine CD?");
+    switch (dialogs_.Ask_Save(this, QString::fromLatin1(kProgramName),
+                              lines.join(QLatin1Char('\n')) + question, !stake.takingBack)) {
     case SaveChoice::Save:
         // A save whose image could not be opened again leaves nothing to go on with.
-        return paletteTab_->save() && image_.is_open();
+        if (!palette.isEmpty() && !(paletteTab_->saveFilled() && image_.is_open()))
+            return false;
+        return classes.isEmpty() || (classTab_->save() && image_.is_open());
     case SaveChoice::Discard:
-        paletteTab_->discardChanges();
+        if (stake.drop && !palette.isEmpty())
+            paletteTab_->discardChanges();
+        if (!classes.isEmpty())
+            classTab_->discardChanges();
         return true;
     case SaveChoice::Stay:
         break;
     }
     return false;
+}
+
+bool MainWindow::settleTabEdits() {
+    return settleUnsavedChanges({.classes = false, .drop = false});
 }
 
 void MainWindow::saveShownTab() {
@@ -157,10 +163,14 @@ void MainWindow::saveShownTab() {
 }
 
 void MainWindow::showEditState() {
-    const bool unsaved = paletteTab_->hasUnsavedChanges();
-    setWindowModified(unsaved);
-    statusLine_->showState(image_.is_open() ? QFileInfo(imagePath_).fileName() : QString(),
-                           paletteTab_->shownKit(), unsaved);
+    const bool paletteUnsaved = paletteTab_->hasUnsavedChanges();
+    const bool classesUnsaved = classTab_->hasUnsavedChanges();
+    setWindowModified(paletteUnsaved || classesUnsaved);
+    const QString file = image_.is_open() ? QFileInfo(imagePath_).fileName() : QString();
+    if (tabs_->currentWidget() == classTab_)
+        statusLine_->showState(file, classTab_->shownTeamText(), classesUnsaved);
+    else
+        statusLine_->showState(file, paletteTab_->shownKit(), paletteUnsaved);
 }
 
 void MainWindow::buildCorner() {
@@ -225,6 +235,8 @@ bool MainWindow::openImage(const QString& requested, Opening opening) {
         }
         return true;
     }
+    if (opening == Opening::Reopen && !settleUnsavedChanges())
+        return true;
     imagePath_ = path;
     const Status opened =
         image_.Open_Image(QFile::encodeName(path).toStdString(), OpenMode::CreateIfMissing);

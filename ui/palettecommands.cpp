@@ -165,6 +165,13 @@ void MainWindow::importPalette() {
         return;
     }
 
+    // Unsaved slots are asked about once there is a palette to put in their place; dropped,
+    // the palette goes over the kit as stored.
+    if (!settleTabEdits())
+        return;
+    if (paletteTab_->hasUnsavedChanges())
+        paletteTab_->refill();
+
     // Each slot keeps the top bit it shows; one whose caption is no colour, the stored one's.
     const int kit = paletteTab_->shownKitNumber();
     const auto stored = Read_Kit_Colours(image_, team, kit);

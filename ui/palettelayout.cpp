@@ -250,7 +250,7 @@ void PaletteTab::build() {
     editor->addLayout(pictures, 0, 4, 5, 1);
 
     team_ = Build_Team_Picker(TeamList::List2D, {"Label6", "cboSeqSQ", "txtSqHEX"}, this,
-                              [this] { onTeamPicked(); });
+                              [this] { onTeamListPicked(); });
     QLabel* kitCaption =
         Plain_Label(QCoreApplication::translate("Velmora_Tinto", "&Tipo di Divisa"), "Label7");
     kitCaption->setAlignment(Qt::AlignCenter);
@@ -352,14 +352,14 @@ void PaletteTab::connectHandlers() {
     connect(pickButton_, &QPushButton::clicked, this, &PaletteTab::onPickClicked);
     connect(copyShortcut_, &QShortcut::activated, this, &PaletteTab::copyColour);
     connect(pasteShortcut_, &QShortcut::activated, this, &PaletteTab::pasteColour);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { onSaveClicked(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     // Typing over the team leaves no team picked: nothing left to save.
     connect(team_.list, &QComboBox::editTextChanged, this, &PaletteTab::shownChanged);
     connect(exportButton_, &QPushButton::clicked, this, &PaletteTab::onExportClicked);
     connect(importButton_, &QPushButton::clicked, this, &PaletteTab::onImportClicked);
     // A pick, also of the kit already shown, runs the kit switch; code goes through selectKit.
-    connect(kitList_, &QComboBox::activated, this, &PaletteTab::onKitPicked);
-    connect(newButton_, &QPushButton::clicked, this, &PaletteTab::onNewClicked);
+    connect(kitList_, &QComboBox::activated, this, &PaletteTab::onKitListPicked);
+    connect(newButton_, &QPushButton::clicked, this, &PaletteTab::onNewButtonClicked);
     connect(helpButton_, &QPushButton::clicked, this, &PaletteTab::onHelpClicked);
     connectPicking();
 }

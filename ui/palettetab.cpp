@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -72,39 +73,94 @@ void PaletteTab::showImageState(bool open) {
 void PaletteTab::startOver() {
     onNewClicked();
     importPending_ = false;
+    importFilled_ = false;
     emit shownChanged();
 }
 
-bool PaletteTab::hasUnsavedChanges() const {
-    const int team = filledTeam_;
-    if (team < 0 || !image_.is_open())
-        return false;
-    const PaletteBlock block = Read_Palette_Block(image_, team);
+std::optional<QString> PaletteTab::storedText(int kit) const {
+    const PaletteBlock block = Read_Palette_Block(image_, filledTeam_);
     if (!block.status)
-        return true; // what the image holds cannot be told: keep the slots
+        return std::nullopt;
+    return From_Bytes(kit == 1 ? block.kit1Text : block.kit2Text);
+}
+
+// Whatever characters stand in the line become the captions: nothing is written by the import,
+// and the save refuses a caption that is no colour, naming its slot.
+std::optional<QStringList> PaletteTab::importedCaptions(int kit) const {
+    const KitTexts kits = Split_Kit_Line(importedLine_);
+    const auto captions = Fill_Slot_Texts(kit == 1 ? kits.kit1 : kits.kit2);
+    if (!captions)
+        return std::nullopt;
+    QStringList texts;
+    for (const std::string& caption : *captions)
+        texts << From_Bytes(caption);
+    return texts;
+}
+
+QString PaletteTab::kitName(int kit) const {
+    return kitList_->itemText(kit - 1);
+}
+
+// Lower-case digits from a kit file save as the same bytes, so the texts compare in upper case.
+bool PaletteTab::hasUnsavedChanges() const {
+    return !unsavedText().isEmpty();
+}
+
+QString PaletteTab::unsavedText() const {
+    if (filledTeam_ < 0 || !image_.is_open())
+        return QString();
+    const QString team = team_.list->itemText(filledTeam_);
+    QStringList lines;
     QString shown;
     for (int i = 1; i <= kSlots; ++i)
         shown += slotCaptions_[i]->text();
-    // Lower-case digits from a kit file save as the same bytes.
-    return shown.toUpper() != From_Bytes(firstKitShown() ? block.kit1Text : block.kit2Text);
+    const auto stored = storedText(filledKit_);
+    // What the image holds cannot be told: the slots are kept as unsaved.
+    if (!stored || shown.toUpper() != *stored)
+        lines << QCoreApplication::translate("Velmora_Tinto",
+                                             "I colori di %1 hanno modifiche non salvate.")
+                     .arg(shownKit());
+    const int other = 3 - filledKit_;
+    if (importPending_ && importFilled_) {
+        const auto imported = importedCaptions(other);
+        const auto otherStored = storedText(other);
+        if (imported && (!otherStored || imported->join(QString()).toUpper() != *otherStored))
+            lines << QCoreApplication::translate(
+                         "Velmora_Tinto", "I colori di %1 importati da un file di maglia non sono "
+                                          "ancora salvati.")
+                         .arg(team + QStringLiteral(", ") + kitName(other));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString PaletteTab::shownKit() const {
     if (filledTeam_ < 0)
         return QString();
-    return team_.list->itemText(filledTeam_) + QStringLiteral(", ") + kitList_->currentText();
+    return team_.list->itemText(filledTeam_) + QStringLiteral(", ") + kitName(filledKit_);
 }
 
 void PaletteTab::discardChanges() {
     importPending_ = false;
+    importFilled_ = false;
     importedLine_.clear();
     if (team_.selectedTeam() >= 0 && image_.is_open())
         showStoredKit();
     emit shownChanged();
 }
 
+void PaletteTab::refill() {
+    if (filledTeam_ >= 0)
+        onKitPicked();
+}
+
 bool PaletteTab::save() {
-    return saveButton_->isEnabled() && onSaveClicked();
+    return saveButton_->isEnabled() && onSaveClicked(team_.selectedTeam(), firstKitShown() ? 1 : 2);
+}
+
+bool PaletteTab::saveFilled() {
+    if (!hasUnsavedChanges())
+        return true;
+    return saveButton_->isEnabled() && onSaveClicked(filledTeam_, filledKit_);
 }
 
 int PaletteTab::shownTeam() const {
@@ -145,9 +201,16 @@ void PaletteTab::rereadTeam(int team) {
     emit shownChanged(); // the image may now hold, or no longer hold, what the slots show
 }
 
+void PaletteTab::rereadName() {
+    if (team_.selectedTeam() >= 0)
+        team_.showTeamName(image_);
+}
+
 bool PaletteTab::showStoredKit(std::string* kitsText) {
     const int team = team_.selectedTeam();
     filledTeam_ = team;
+    filledKit_ = firstKitShown() ? 1 : 2;
+    importFilled_ = false;
     setSliders({0, 0, 0});
     unselectSlots();
 
@@ -174,7 +237,42 @@ bool PaletteTab::showStoredKit(std::string* kitsText) {
     return true;
 }
 
+bool PaletteTab::settleBeforePick(QComboBox* list, int shownIndex) {
+    if (!hasUnsavedChanges())
+        return true;
+    const int picked = list->currentIndex();
+    const QString pickedText = list->currentText();
+    const QString shownText = list->itemText(shownIndex);
+    const auto show = [list](int index, const QString& text) {
+        const QSignalBlocker blocked(list);
+        list->setCurrentIndex(index);
+        if (list->isEditable())
+            list->setEditText(text);
+    };
+    show(shownIndex, shownText);
+    if (!host_.settleTabEdits())
+        return false;
+    show(picked, pickedText);
+    return true;
+}
+
+void PaletteTab::onTeamListPicked() {
+    if (settleBeforePick(team_.list, filledTeam_))
+        onTeamPicked();
+}
+
+void PaletteTab::onKitListPicked() {
+    if (settleBeforePick(kitList_, filledKit_ - 1))
+        onKitPicked();
+}
+
+void PaletteTab::onNewButtonClicked() {
+    if (!hasUnsavedChanges() || host_.settleTabEdits())
+        onNewClicked();
+}
+
 void PaletteTab::onKitPicked() {
+    firstKitShown_ = kitList_->currentText() == First_Kit();
     if (importPending_)
         showImportedKit();
     else
@@ -186,10 +284,6 @@ void PaletteTab::selectKit(int index) {
         return;
     kitList_->setCurrentIndex(index);
     onKitPicked();
-}
-
-bool PaletteTab::firstKitShown() const {
-    return kitList_->currentText() == First_Kit();
 }
 
 void PaletteTab::onNewClicked() {
@@ -232,13 +326,18 @@ void PaletteTab::showCaptions(const QStringList& captions) {
 }
 
 void PaletteTab::paintKit() {
+    // The slot chosen last stays the one "Modifica Colore" writes into after a load that
+    // unchecks every option: it stays outlined, on the kit and on its swatch.
+    const int target = lastChosenSlot_.value_or(0);
+    for (int i = 1; i <= kSlots; ++i)
+        slotCaptions_[i]->Set_Target(i == target);
     // Drawn when the picture gets its room, which sends this again.
     if (!kitPicture_->hasRoom())
         return;
     KitLook look; // a caption that is no colour leaves its zone as drawn
     for (int i = 1; i <= kSlots; ++i)
         look.colours[static_cast<std::size_t>(i - 1)] = Caption_Colour(slotCaptions_[i]->text());
-    look.slot = checkedSlot().value_or(0);
+    look.slot = target;
     look.size = kitPicture_->pictureSize();
     look.ratio = devicePixelRatioF();
     // Sliders away from the chosen slot's colour show theirs in its zone, ringed as a preview,

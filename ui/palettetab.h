@@ -47,24 +47,36 @@ class PaletteTab : public QWidget {
     // The image changed under the tab (an undo, a redo, a repair): shows again the name and kit
     // of `team` when that team is shown (-1: any team); a kit file being imported stays shown.
     void rereadTeam(int team = -1);
+    // The stored name of the team shown, read again; the slots stay as they are.
+    void rereadName();
     // Picks `team` (an index of the 2D list) as a pick in the team list does; false, and nothing
     // done, for an index outside the list or while the list is off.
     bool pickTeam(int team);
 
     // True when the slots differ from what the image holds for the team and kit they were
-    // filled from (whatever the team list's text says now); false with no team or no image.
+    // filled from (whatever the lists show now), or when the other kit of a kit file that filled
+    // them differs from the image: a save would drop it. False with no team or no image.
     bool hasUnsavedChanges() const;
+    // What is unsaved, in a sentence or two for the save question; empty when nothing is.
+    QString unsavedText() const;
     // Drops what is not saved: a pending kit file import ends and the slots show the image.
     void discardChanges();
     // A kit file import waits for a save (the kit switch then refills from the file).
     bool importPending() const { return importPending_; }
-    // "Team, kit" of what the slots show, or an empty text with no team picked.
+    // "Team, kit" of what the slots were filled from, or an empty text with no team.
     QString shownKit() const;
+    // The save question's "Salva": writes the slots into the team and kit they were filled from;
+    // true when the kit was written (or nothing needed writing).
+    bool saveFilled();
+    // Fills the slots again from where the kit switch takes them (the kit file or the image).
+    void refill();
     // Runs what "Salva Modifiche" runs, if it is enabled; true when the kit was written.
     bool save();
     // The team the slots show (an index of the 2D list, -1 for none) and its kit, 1 or 2.
     int shownTeam() const;
     int shownKitNumber() const { return firstKitShown() ? 1 : 2; }
+    // The team and kit the slots were filled from (-1 for none; 1 or 2).
+    int filledTeam() const { return filledTeam_; }
     // The caption of slot 1..15 as shown.
     QString slotCaption(int slot) const;
     // What "Modifica Colore" does to a slot: `caption` becomes its caption, and its swatch and
@@ -88,12 +100,18 @@ class PaletteTab : public QWidget {
     void chainTabOrder();
 
     // Team choice, kit switch and reset.
+    // A pick in a list with unsaved slots: the question, with the entry the slots were filled
+    // from shown again while it is asked; true when the pick goes on.
+    bool settleBeforePick(QComboBox* list, int shownIndex);
+    void onTeamListPicked();
+    void onKitListPicked();
+    void onNewButtonClicked();
     void onTeamPicked();
     bool showStoredKit(std::string* kitsText = nullptr); // false when the read failed (reported)
     void onKitPicked();
     // Selects a kit from code: runs the kit switch when the entry changes, as a pick would.
     void selectKit(int index);
-    bool firstKitShown() const;
+    bool firstKitShown() const { return firstKitShown_; }
     void onNewClicked();
 
     // Slot editing.
@@ -122,7 +140,13 @@ class PaletteTab : public QWidget {
     void showZonePicture(int slot);
 
     // Save and kit file.
-    bool onSaveClicked(); // true when the kit was written
+    bool onSaveClicked(int team, int kit); // true when the kit was written
+    // The captions of `kit` (1, 2) in the kit file's line, or nothing when it cannot fill them.
+    std::optional<QStringList> importedCaptions(int kit) const;
+    // Joined, upper case: the stored colour texts of `kit` of the filled team; nothing when the
+    // read failed.
+    std::optional<QString> storedText(int kit) const;
+    QString kitName(int kit) const;
     void onExportClicked();
     void onImportClicked();
     void showImportedKit();
@@ -146,8 +170,11 @@ class PaletteTab : public QWidget {
     // From the start of a kit file import until the next save or image, the kit switch fills the
     // slots from the kit file's line instead of from the image.
     bool importPending_ = false;
-    int filledTeam_ = -1;      // the team whose kit the slots were filled with, -1 for none
-    std::string importedLine_; // the kit file's last line
+    int filledTeam_ = -1;       // the team whose kit the slots were filled with, -1 for none
+    int filledKit_ = 1;         // and the kit, 1 or 2
+    bool firstKitShown_ = true; // set by the kit switch alone
+    bool importFilled_ = false; // the slots were last filled from the kit file's line
+    std::string importedLine_;  // the kit file's last line
 
     // The controls the handlers use, each with its objectName; the captions are built in place.
     QLineEdit* redText_ = nullptr;                        // Text5

@@ -83,15 +83,22 @@ void MainWindow::updateSaveCommands() {
 }
 
 void MainWindow::takeBack(bool undo, int steps) {
-    if (!settleUnsavedChanges(true))
+    const QString failed = undo ? QCoreApplication::translate(
+                                      "Velmora_Tinto", "Annullamento del salvataggio non riuscito.")
+                                : QCoreApplication::translate(
+                                      "Velmora_Tinto", "Ripetizione del salvataggio non riuscita.");
+    // Edits are dropped only for an undo or redo that will run.
+    const auto runs = undo ? Check_Undo(image_, steps) : Check_Redo(image_, steps);
+    if (!runs) {
+        showFailure(failed, runs.error());
+        updateSaveCommands();
+        return;
+    }
+    if (!settleUnsavedChanges({.takingBack = true}))
         return;
     const auto done = undo ? Undo(image_, steps) : Redo(image_, steps);
     if (!done) {
-        showFailure(undo ? QCoreApplication::translate("Velmora_Tinto",
-                                                       "Annullamento del salvataggio non riuscito.")
-                         : QCoreApplication::translate("Velmora_Tinto",
-                                                       "Ripetizione del salvataggio non riuscita."),
-                    done.error());
+        showFailure(failed, done.error());
     } else {
         rereadTouched(*done);
         emit imageChanged();

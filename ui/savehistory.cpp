@@ -54,6 +54,11 @@ SaveHistoryDialog::SaveHistoryDialog(std::vector<JournalEntry> entries, QWidget*
                          "cmdRipetiFino");
     redoButton_->setToolTip(QCoreApplication::translate(
         "Velmora_Tinto", "Ripete i salvataggi annullati fino a quello scelto"));
+    // No button that writes is the default: Return on the list selects, the buttons act.
+    for (QPushButton* button : {undoButton_, redoButton_}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     buttons->addButton(undoButton_, QDialogButtonBox::ActionRole);
     buttons->addButton(redoButton_, QDialogButtonBox::ActionRole);
     buttons->addButton(QCoreApplication::translate("Velmora_Tinto", "Chiudi"),

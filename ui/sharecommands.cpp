@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "classtab.h"
 #include "controls.h"
 #include "imagecheck.h"
 #include "outsidefiles.h"
@@ -17,6 +18,7 @@
 #include <palette.h>
 #include <palettefile.h>
 #include <ppf.h>
+#include <teamimport.h>
 #include <teams.h>
 
 #include <QAction>
@@ -25,6 +27,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace vt::ui {
 
@@ -160,7 +164,7 @@ void MainWindow::exportPatch() {
 }
 
 void MainWindow::applyPatch() {
-    if (!image_.is_open() || !settleUnsavedChanges())
+    if (!image_.is_open())
         return;
     const QString path =
         dialogs_.Open_File(this, {Last_Folder(kPatchFolder, programFolder_), {Patch_Filter()}, 0});
@@ -263,6 +267,20 @@ void MainWindow::applyPatch() {
         keepValid = answer == 0;
     }
 
+    // Unsaved edits of a team the patch changes would be shown over: asked about only now that
+    // the patch is chosen and checked. Teams it leaves alone keep their edits.
+    const auto changes = Changes_Of_Runs(image_, plan.runs);
+    const int shownKit = paletteTab_->filledTeam();
+    const int shownClasses = classTab_->shownTeam();
+    const bool paletteTouched =
+        !changes || std::any_of(changes->palettes.begin(), changes->palettes.end(),
+                                [&](const PaletteChange& c) { return c.team == shownKit; });
+    const bool classesTouched =
+        !changes || std::any_of(changes->classes.begin(), changes->classes.end(),
+                                [&](const ClassChange& c) { return c.team == shownClasses; });
+    if (!settleUnsavedChanges({.palette = paletteTouched, .classes = classesTouched}))
+        return;
+
     ApplyPatchOptions options;
     options.force = force;
     options.keepSectorsValid = keepValid;
@@ -273,7 +291,14 @@ void MainWindow::applyPatch() {
         updateSaveCommands();
         return;
     }
-    rereadImage();
+    if (paletteTouched)
+        paletteTab_->rereadTeam();
+    else
+        paletteTab_->rereadName();
+    if (classesTouched)
+        classTab_->rereadTeam();
+    updateSaveCommands();
+    emit imageChanged();
     statusLine_->showOutcome(
         QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name));
     QStringList lines{

@@ -1,6 +1,7 @@
 #include "swatch.h"
 
 #include "controls.h"
+#include "zoneart.h"
 
 #include <colour.h>
 
@@ -68,8 +69,21 @@ void SwatchLabel::mousePressEvent(QMouseEvent* event) {
         emit leftPressed();
 }
 
+void SwatchLabel::Set_Target(bool target) {
+    if (target == target_)
+        return;
+    target_ = target;
+    update();
+}
+
 void SwatchLabel::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
+    if (target_) { // over the frame, in the kit picture's outline colour
+        QPainter painter(this);
+        painter.setPen(QPen(Zone_Outline_Colour(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
     if (!topBit_)
         return;
     QPainter painter(this);

@@ -22,6 +22,9 @@ class SwatchLabel : public QLabel {
     explicit SwatchLabel(QWidget* parent = nullptr);
 
     void Show_Caption(const QString& caption);
+    // The slot "Modifica Colore" writes into carries a frame, also when no option is checked.
+    void Set_Target(bool target);
+    bool Is_Target() const { return target_; }
 
   signals:
     void leftPressed();
@@ -32,6 +35,7 @@ class SwatchLabel : public QLabel {
 
   private:
     bool topBit_ = false;
+    bool target_ = false;
 };
 
 } // namespace vt::ui

@@ -24,6 +24,8 @@
 
 using namespace fixture;
 
+Q_DECLARE_METATYPE(vt::ui::SaveChoice)
+
 namespace {
 
 Settings_Sandbox* sandbox = nullptr;
@@ -131,6 +133,8 @@ class DesktopTest : public QObject {
     void fitOnScreen_data();
     void fitOnScreen();
     void lastFolders();
+    void checkAsksBeforeRepair_data();
+    void checkAsksBeforeRepair();
     void check_data();
     void check();
     void english();
@@ -322,6 +326,41 @@ void DesktopTest::lastFolders() {
     QCOMPARE(h.dialogs.requests.size(), 2u);
     for (const vt::ui::FileRequest& request : h.dialogs.requests)
         QCOMPARE(request.folder, h.ProgramFolder());
+}
+
+void DesktopTest::checkAsksBeforeRepair_data() {
+    QTest::addColumn<int>("answer"); // 0 "Ripara", 1 "Chiudi"
+    QTest::addColumn<vt::ui::SaveChoice>("choice");
+    QTest::newRow("closed: nothing asked") << 1 << vt::ui::SaveChoice::Stay;
+    QTest::newRow("repair, stay") << 0 << vt::ui::SaveChoice::Stay;
+    QTest::newRow("repair, drop") << 0 << vt::ui::SaveChoice::Discard;
+}
+
+// The check only reads: unsaved edits are asked about once the user asks for the repair.
+void DesktopTest::checkAsksBeforeRepair() {
+    QFETCH(int, answer);
+    QFETCH(vt::ui::SaveChoice, choice);
+    Harness h;
+    h.imagePath = Damaged_Sample(h.dir, 1135);
+    const QByteArray before = Read_All(h.imagePath);
+    QVERIFY(h.Start());
+    h.Pick(QStringLiteral("cboSeqSQ"), 0);
+    h.Click(QStringLiteral("optByte8"));
+    for (const char* slider : {"HScroll1", "HScroll3"}) // magenta, no colour of the sample's kits
+        QTest::keyClick(h.Get<QScrollBar>(QString::fromLatin1(slider)), Qt::Key_End);
+    QTest::keyClick(h.Get<QScrollBar>(QStringLiteral("HScroll2")), Qt::Key_Home);
+    h.Click(QStringLiteral("cmdMod"));
+    QVERIFY(h.window->isWindowModified());
+    const QStringList edited = h.Captions();
+    h.dialogs.Answer_Button(answer);
+    h.dialogs.Answer_Save(choice);
+    Action(h, "actVerifica")->trigger();
+    QCOMPARE(h.dialogs.questions.size(), 1u); // the check ran and told what it found
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(answer == 0 ? 1 : 0));
+    const bool repaired = answer == 0 && choice == vt::ui::SaveChoice::Discard;
+    QCOMPARE(Read_All(h.imagePath) != before, repaired);
+    QCOMPARE(h.Captions() == edited, !repaired);
+    QCOMPARE(h.window->isWindowModified(), !repaired);
 }
 
 void DesktopTest::check_data() {

@@ -207,7 +207,6 @@ class WindowTest : public QObject {
     void takingBackAsksWithoutSave();
     void droppedEditsEndAPendingImport();
     void typedTeamTextKeepsEditsUnsaved();
-    void imageCheckAsksFirst();
     void questionsEscapeToTheirSafeAnswer();
     void commandStopsWhenTheSaveLeftNoImage();
     void accessibleNames();
@@ -420,6 +419,7 @@ void WindowTest::teamChoiceRereadsAndShowsKit1() {
     QTest::keyClick(h.Get<QScrollBar>("HScroll1"), Qt::Key_End);
     h.Click("cmdMod");
     QVERIFY(h.Caption(2) != Slot_Text(31, 1, 2));
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Pick("cboSeqSQ", 31); // the same team again: read again from the image
     QCOMPARE(h.Captions(), Kit_Texts(31, 1));
     QVERIFY(!h.Get<QRadioButton>("optByte2")->isChecked());
@@ -599,10 +599,12 @@ void WindowTest::kitPictureFollowsCaptions() {
     const QString kitFile = h.dir.filePath("red.ADD");
     Write_File(kitFile, QByteArray("1F00").repeated(30) + "\r\n");
     h.dialogs.Answer(kitFile);
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Click("cmdImp");
     QCOMPARE(Kit_Pixel(h, kShorts), QColor(255, 0, 0));
     QCOMPARE(Look_Of(h, 11).background, QColor(255, 0, 0));
 
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Click("cmdNew");
     QCOMPARE(Kit_Pixel(h, kShorts), QColor(Qt::black));
     QCOMPARE(Look_Of(h, 11).background, QColor(Qt::black));
@@ -621,7 +623,13 @@ void WindowTest::kitPictureOutlinesChosenZone() {
     QVERIFY(Outline_Pixels(h) > 20);
     QVERIFY(h.Get<QLabel>("imgKit")->pixmap().toImage() != shorts);
     QTest::keyClick(h.Get<QComboBox>("cboShirt"), Qt::Key_Down); // unselects every slot
-    QCOMPARE(Outline_Pixels(h), 0);
+    // "Modifica Colore" still writes into slot 9: its zone and its swatch stay outlined.
+    QVERIFY(!h.Get<QRadioButton>("optByte9")->isChecked());
+    QVERIFY(Outline_Pixels(h) > 20);
+    for (int slot = 1; slot <= 15; ++slot)
+        QCOMPARE(h.Get<vt::ui::SwatchLabel>(QStringLiteral("lblByte%1").arg(slot))->Is_Target(),
+                 slot == 9);
+    QCOMPARE(h.Seen("lblByte9", QPoint(1, 1)), vt::ui::Zone_Outline_Colour());
     QCOMPARE(h.Get<QLabel>("imgKit")->pixmap().devicePixelRatio(), h.window->devicePixelRatioF());
 }
 
@@ -670,6 +678,7 @@ void WindowTest::colourPicker() {
     h.Click("cmdMod");
     QCOMPARE(h.Caption(slot), answer.isValid() ? sum : caption);
 
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Click("cmdNew");
     QVERIFY(!pick->isEnabled());
 }
@@ -925,6 +934,7 @@ void WindowTest::failuresAfterFailedOpen() {
     h.Click("optBcA");
     h.Get<QTabWidget>("SSTab1")->setCurrentIndex(0);
     h.dialogs.Answer(h.dir.filePath("no/such/folder/other.bin"));
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard); // the class options
     h.Click("cmdOpen");
     QCOMPARE(h.dialogs.messages.size(), std::size_t(1));
     QVERIFY(h.dialogs.messages[0].text.startsWith("Impossibile aprire l'immagine CD.\n"));
@@ -1012,6 +1022,7 @@ void WindowTest::exportThenImportBothKits() {
     QCOMPARE(h.Captions(), Kit_Texts(0, 1));
 
     auto* kit = h.Get<QComboBox>("cboShirt");
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     QTest::keyClick(kit, Qt::Key_Down); // the import is pending: from the file, not the image
     QCOMPARE(h.Captions(), Kit_Texts(0, 2));
     h.Click("cmdSalva");
@@ -1253,6 +1264,7 @@ void WindowTest::teamChoiceWithFailingPendingKit() {
 
     // Choosing a team selects kit 1 first: that switch fails and resets the tab, and the choice
     // goes on from there with no team: the frame and the kit list are on, the slots empty.
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Pick("cboSeqSQ", 7);
     QCOMPARE(h.Message_Texts(), QStringList(kWrongFile));
     QCOMPARE(h.Get<QComboBox>("cboSeqSQ")->currentText(), QString());
@@ -1292,6 +1304,13 @@ void WindowTest::kitPick() {
     QTest::keyClick(h.Get<QScrollBar>("HScroll1"), Qt::Key_Right);
     h.Click("cmdMod");
     QVERIFY(h.Caption(2) != Slot_Text(10, shown + 1, 2));
+    const QStringList edited = h.Captions();
+    // "Annulla": the list shows the kit of the slots again, and the edit stays.
+    h.Pick("cboShirt", picked);
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
+    QCOMPARE(h.Get<QComboBox>("cboShirt")->currentIndex(), shown);
+    QCOMPARE(h.Captions(), edited);
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Pick("cboShirt", picked);
     QCOMPARE(h.Get<QComboBox>("cboShirt")->currentText() == kFirstKit, picked == 0);
     QCOMPARE(h.Captions(), Kit_Texts(10, picked + 1));
@@ -1481,6 +1500,7 @@ void WindowTest::reopenResetsBothTabs() {
     h.Pick("cboSeqSQ", 0);
     h.dialogs.Answer(kitFile);
     h.Click("cmdImp");
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     QTest::keyClick(h.Get<QComboBox>("cboShirt"), Qt::Key_Down);
     h.Get<QTabWidget>("SSTab1")->setCurrentIndex(1);
     h.Pick("cboSeqSq2", 0);
@@ -1489,7 +1509,11 @@ void WindowTest::reopenResetsBothTabs() {
     QVERIFY(!h.Get<QWidget>("optBcH")->isEnabled());
 
     h.dialogs.Answer(other.Path());
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard); // both tabs' edits, asked about once
     h.Click("cmdOpen");
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(2)); // the kit switch's, and this one
+    QVERIFY(h.dialogs.saveQuestions[1].contains(QStringLiteral("Ireland, 2^ Divisa")));
+    QVERIFY(h.dialogs.saveQuestions[1].contains(QStringLiteral("Le classi di colore di")));
     QCOMPARE(h.dialogs.requests.back().folder, h.ProgramFolder());
     QVERIFY(Held(other.Path()));
     QVERIFY(!Held(h.imagePath));
@@ -1739,7 +1763,7 @@ void Edit_White_Slot(Harness& h, int team) {
     h.Click("cmdMod");
 }
 
-QAction* Menu_Action(const Harness& h, const char* name) {
+[[maybe_unused]] QAction* Menu_Action(const Harness& h, const char* name) {
     auto* action = h.window->findChild<QAction*>(QString::fromLatin1(name));
     if (!action)
         qFatal("no action %s", name);
@@ -1815,17 +1839,6 @@ void WindowTest::typedTeamTextKeepsEditsUnsaved() {
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
 }
 
-void WindowTest::imageCheckAsksFirst() {
-    Harness h;
-    QVERIFY(h.Start());
-    Edit_White_Slot(h, 2);
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Stay);
-    Menu_Action(h, "actVerifica")->trigger();
-    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
-    QVERIFY(h.dialogs.messages.empty()); // stayed: no check was run
-    QVERIFY(h.window->isWindowModified());
-}
-
 // Esc or the box's close button gives the answer that writes nothing.
 void WindowTest::questionsEscapeToTheirSafeAnswer() {
     QTimer::singleShot(0, [] {
@@ -1847,11 +1860,12 @@ void WindowTest::commandStopsWhenTheSaveLeftNoImage() {
     Edit_White_Slot(h, 2);
     QVERIFY(QFile::rename(h.imagePath, h.imagePath + ".moved"));
     QVERIFY(QDir().mkdir(h.imagePath)); // what the reopen finds in its place
-    const std::size_t dialogs = h.dialogs.requests.size();
+    Image other(h.dir.filePath("other.bin"));
+    h.dialogs.Answer(other.Path());
     h.dialogs.Answer_Save(vt::ui::SaveChoice::Save);
-    Menu_Action(h, "actApplicaPatch")->trigger();
+    h.Click("cmdOpen");
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
-    QCOMPARE(h.dialogs.requests.size(), dialogs); // no patch was asked for
+    QVERIFY(!Held(other.Path())); // the other image was not opened
 }
 
 QTEST_MAIN(WindowTest)

@@ -1,0 +1,394 @@
+// Unsaved edits are never dropped without the question, and each answer does what it says.
+
+#include "fixture.h"
+
+#include <ppf.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+
+using namespace fixture;
+using vt::ui::SaveChoice;
+
+Q_DECLARE_METATYPE(SaveChoice)
+
+namespace {
+
+constexpr int kTeam = 10; // edited on its kit 2, so that a save into kit 1 would show
+const QString kUnsaved = QStringLiteral("Modifiche non salvate");
+
+void Write_File(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray Replaced(QByteArray bytes, std::int32_t position, const QByteArray& run) {
+    bytes.replace(position - 1, run.size(), run);
+    return bytes;
+}
+
+// The fifteen colour texts of a kit as `image` (the file's bytes) holds them.
+QStringList Stored_Kit(const QByteArray& image, int team, int kit) {
+    const QByteArray bytes = image.mid(Kit_Pos(team, kit) - 1, 30);
+    QStringList texts;
+    for (int slot = 0; slot < 15; ++slot)
+        texts << QString::fromLatin1(bytes.mid(slot * 2, 2).toHex().toUpper());
+    return texts;
+}
+
+QAction* Action(const Harness& h, const char* name) {
+    auto* action = h.window->findChild<QAction*>(QString::fromLatin1(name));
+    if (!action)
+        qFatal("no action %s", name);
+    return action;
+}
+
+// Slot 1 of what the palette tab shows becomes white, applied with "Modifica Colore".
+void Edit_Slot1_White(Harness& h) {
+    h.Click("optByte1");
+    for (const char* slider : {"HScroll1", "HScroll2", "HScroll3"})
+        QTest::keyClick(h.Get<QScrollBar>(QString::fromLatin1(slider)), Qt::Key_End);
+    h.Click("cmdMod");
+}
+
+void Pick_In_Overview(Harness& h, int team) {
+    Action(h, "actPanoramica")->trigger();
+    auto* overview = h.window->findChild<QWidget*>(QStringLiteral("frmPanoramica"));
+    QVERIFY(overview && QTest::qWaitForWindowExposed(overview));
+    auto* grid = overview->findChild<QListView*>(QStringLiteral("lstSquadre"));
+    const QModelIndex index = grid->model()->index(team, 0);
+    grid->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+}
+
+} // namespace
+
+class UnsavedTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void commandsAsk_data();
+    void commandsAsk();
+    void classTabUnsaved();
+    void bothTabsAskedOnce_data();
+    void bothTabsAskedOnce();
+    void cancelledImportAsksNothing();
+    void otherImportedKitCounts();
+    void undoRefusedBeforeAsking();
+    void patchAsksOnceChosen();
+    void historyReturnWritesNothing();
+};
+
+void UnsavedTest::initTestCase() {
+    static Settings_Sandbox sandbox;
+}
+
+void UnsavedTest::commandsAsk_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<SaveChoice>("answer");
+    const char* const commands[] = {"kit 1",      "kit 2 again", "team 31",  "same team",
+                                    "overview",   "new",         "kit file", "palette file",
+                                    "open other", "open same"};
+    for (const char* command : commands)
+        for (const auto& [name, answer] :
+             {std::pair{"Annulla", SaveChoice::Stay}, std::pair{"Salva", SaveChoice::Save},
+              std::pair{"Non salvare", SaveChoice::Discard}})
+            QTest::addRow("%s, %s", command, name) << QString::fromLatin1(command) << answer;
+}
+
+// Italy's kit 2 with an unsaved slot; each command that would drop it asks first.
+void UnsavedTest::commandsAsk() {
+    QFETCH(QString, command);
+    QFETCH(SaveChoice, answer);
+
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", kTeam);
+    h.Pick("cboShirt", 1);
+    Edit_Slot1_White(h);
+    QVERIFY(h.window->isWindowModified());
+    const QStringList edited = h.Captions();
+    const QString team = h.Get<QComboBox>("cboSeqSQ")->itemText(kTeam);
+    const QByteArray before = Read_All(h.imagePath);
+
+    const QString kitFile = h.dir.filePath("red.ADD");
+    Write_File(kitFile, QByteArray("1F00").repeated(30) + "\r\n");
+    const QString paletteFile = h.dir.filePath("green.gpl");
+    Write_File(paletteFile, "GIMP Palette\n" + QByteArray("0 255 0\n").repeated(15));
+    fixture::Image other(h.dir.filePath("other.bin"));
+    h.dialogs.Answer_Save(answer);
+    if (command == "kit 1")
+        h.Pick("cboShirt", 0);
+    else if (command == "kit 2 again")
+        h.Pick("cboShirt", 1);
+    else if (command == "team 31")
+        h.Pick("cboSeqSQ", 31);
+    else if (command == "same team")
+        h.Pick("cboSeqSQ", kTeam);
+    else if (command == "overview")
+        Pick_In_Overview(h, 31);
+    else if (command == "new")
+        h.Click("cmdNew");
+    else if (command == "kit file") {
+        h.dialogs.Answer(kitFile);
+        h.Click("cmdImp");
+    } else if (command == "palette file") {
+        h.dialogs.Answer(paletteFile);
+        Action(h, "actImportaTavolozza")->trigger();
+    } else if (command.startsWith("open")) {
+        h.dialogs.Answer(command == "open other" ? other.Path() : h.imagePath);
+        h.Click("cmdOpen");
+    }
+
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
+    QVERIFY2(h.dialogs.saveQuestions[0].contains(team + QStringLiteral(", 2^ Divisa")),
+             qPrintable(h.dialogs.saveQuestions[0]));
+    QCOMPARE(h.dialogs.saveOffered, std::vector<bool>{true});
+    const QByteArray after = Read_All(h.imagePath);
+    if (answer == SaveChoice::Stay) {
+        // Nothing ran: the lists show what the slots were filled from, the edit stays.
+        QCOMPARE(after, before);
+        QCOMPARE(h.Captions(), edited);
+        QCOMPARE(h.Get<QComboBox>("cboSeqSQ")->currentText(), team);
+        QCOMPARE(h.Get<QComboBox>("cboShirt")->currentIndex(), 1);
+        QVERIFY(h.window->isWindowModified());
+        QVERIFY(h.Get<QLabel>("statusLine")->text().contains(kUnsaved));
+        QVERIFY(Held(h.imagePath));
+        return;
+    }
+    // "Salva" wrote the slots into the kit they were filled from, and nothing else.
+    QCOMPARE(after, answer == SaveChoice::Save
+                        ? Replaced(before, Kit_Pos(kTeam, 2), QByteArray::fromHex("FF7F"))
+                        : before);
+    if (command == "kit 1" || command == "same team")
+        QCOMPARE(h.Captions(), Stored_Kit(after, kTeam, 1));
+    else if (command == "kit 2 again")
+        QCOMPARE(h.Captions(), Stored_Kit(after, kTeam, 2));
+    else if (command == "team 31" || command == "overview")
+        QCOMPARE(h.Captions(), Stored_Kit(after, 31, 1));
+    else if (command == "new" || command.startsWith("open"))
+        QCOMPARE(h.Captions(), QStringList(15, QStringLiteral("0000")));
+    else if (command == "kit file")
+        QCOMPARE(h.Captions(), QStringList(15, QStringLiteral("1F00")));
+    else if (command == "palette file")
+        QCOMPARE(h.Captions(), QStringList(15, QStringLiteral("E003")));
+    if (command == "open other")
+        QVERIFY(Held(other.Path()));
+}
+
+// The class tab's own unsaved state: marker, status line, and the question on closing.
+void UnsavedTest::classTabUnsaved() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Get<QTabWidget>("SSTab1")->setCurrentIndex(1);
+    h.Pick("cboSeqSq2", 0); // HOME Bianco, AWAY Blu
+    QVERIFY(!h.window->isWindowModified());
+    h.Click("optVrA"); // AWAY Verde, no HOME: not the stored pair
+    QVERIFY(h.window->isWindowModified());
+    h.Click("optBcH");
+    QVERIFY(h.window->isWindowModified());
+    auto* status = h.Get<QLabel>("statusLine");
+    QVERIFY2(status->text().contains(QStringLiteral("Ireland")), qPrintable(status->text()));
+    QVERIFY(status->text().contains(kUnsaved));
+    h.Get<QTabWidget>("SSTab1")->setCurrentIndex(0); // the palette tab has nothing unsaved
+    QVERIFY(!status->text().contains(kUnsaved));
+    QVERIFY(h.window->isWindowModified());
+    h.Get<QTabWidget>("SSTab1")->setCurrentIndex(1);
+    h.Click("optBlA"); // back to the stored pair
+    QVERIFY(!h.window->isWindowModified());
+    QVERIFY(!status->text().contains(kUnsaved));
+    h.Click("optVrA");
+
+    // A 3D team choice drops nothing: it does not ask, and the choice is no longer unsaved.
+    h.Pick("cboSeqSq2", 94);
+    QVERIFY(h.dialogs.saveQuestions.isEmpty());
+    QVERIFY(!h.window->isWindowModified());
+    QVERIFY(h.Get<QRadioButton>("optVrA")->isChecked());
+    h.Click("optRsH"); // Rosso HOME, Verde AWAY for team 94
+    QVERIFY(h.window->isWindowModified());
+    h.Click("cmdSave");
+    QVERIFY(!h.window->isWindowModified());
+    h.Click("optBcH");
+    h.dialogs.Answer_Save(SaveChoice::Stay);
+    QVERIFY(!h.window->close());
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
+    QVERIFY2(h.dialogs.saveQuestions[0].contains(QStringLiteral("Le classi di colore di")),
+             qPrintable(h.dialogs.saveQuestions[0]));
+}
+
+void UnsavedTest::bothTabsAskedOnce_data() {
+    QTest::addColumn<SaveChoice>("answer");
+    QTest::newRow("Salva") << SaveChoice::Save;
+    QTest::newRow("Non salvare") << SaveChoice::Discard;
+}
+
+void UnsavedTest::bothTabsAskedOnce() {
+    QFETCH(SaveChoice, answer);
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", kTeam);
+    h.Pick("cboShirt", 1);
+    Edit_Slot1_White(h);
+    h.Get<QTabWidget>("SSTab1")->setCurrentIndex(1);
+    h.Pick("cboSeqSq2", 0);
+    h.Click("optRsH");
+    h.Click("optVrA");
+    const QByteArray before = Read_All(h.imagePath);
+    h.dialogs.Answer_Save(answer);
+    QVERIFY(h.window->close());
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
+    const QString question = h.dialogs.saveQuestions[0];
+    QVERIFY2(question.contains(QStringLiteral(", 2^ Divisa")) &&
+                 question.contains(QStringLiteral("Le classi di colore di Ireland")),
+             qPrintable(question));
+    QByteArray expected = before;
+    if (answer == SaveChoice::Save) {
+        expected = Replaced(expected, Kit_Pos(kTeam, 2), QByteArray::fromHex("FF7F"));
+        expected = Replaced(expected, Home_Pos(0), QByteArray::fromHex("1F00"));
+        expected = Replaced(expected, Away_Pos(0), QByteArray::fromHex("E003"));
+    }
+    QCOMPARE(Read_All(h.imagePath), expected);
+}
+
+// A cancelled "Importa Maglia" leaves the import pending as its Part says, but nothing was read:
+// no marker, and nothing to ask.
+void UnsavedTest::cancelledImportAsksNothing() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", 0);
+    h.Click("cmdImp");
+    QVERIFY(!h.window->isWindowModified());
+    QVERIFY(h.window->close());
+    QVERIFY(h.dialogs.saveQuestions.isEmpty());
+}
+
+// A kit file whose kit 1 is as stored and whose kit 2 is not: unsaved until a save ends the
+// import, which says it dropped kit 2.
+void UnsavedTest::otherImportedKitCounts() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", kTeam);
+    const QByteArray image = Read_All(h.imagePath);
+    const QString kitFile = h.dir.filePath("half.ADD");
+    Write_File(kitFile, Stored_Kit(image, kTeam, 1).join(QString()).toLatin1() +
+                            QByteArray("1F00").repeated(15) + "\r\n");
+    h.dialogs.Answer(kitFile);
+    h.Click("cmdImp");
+    QCOMPARE(h.Captions(), Stored_Kit(image, kTeam, 1));
+    QVERIFY(h.window->isWindowModified());
+    h.dialogs.Answer_Save(SaveChoice::Stay);
+    QVERIFY(!h.window->close());
+    QVERIFY2(h.dialogs.saveQuestions.value(0).contains(QStringLiteral("2^ Divisa importati")),
+             qPrintable(h.dialogs.saveQuestions.value(0)));
+
+    h.Click("cmdSalva");
+    QVERIFY(!h.window->isWindowModified());
+    const QString told = h.Get<QLabel>("statusOutcome")->text();
+    QVERIFY2(told.contains(QStringLiteral("2^ Divisa importata non salvata")), qPrintable(told));
+    QCOMPARE(Read_All(h.imagePath), image); // kit 1 was as stored
+}
+
+// The question comes only once the undo is known to run.
+void UnsavedTest::undoRefusedBeforeAsking() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", 1);
+    Edit_Slot1_White(h);
+    h.Click("cmdSalva");
+    h.Pick("cboSeqSQ", 2);
+    Edit_Slot1_White(h);
+    const QStringList edited = h.Captions();
+    QFile file(h.imagePath); // another program changes what the save wrote
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(Kit_Pos(1, 1) - 1));
+    file.write("\x01\x02");
+    file.close();
+    h.dialogs.messages.clear();
+    h.Click("cmdAnnullaSalvataggio");
+    QVERIFY(h.dialogs.saveQuestions.isEmpty());
+    QCOMPARE(h.dialogs.messages.size(), std::size_t(1));
+    QCOMPARE(h.dialogs.messages[0].icon, QMessageBox::Critical);
+    QCOMPARE(h.Captions(), edited);
+    QVERIFY(h.window->isWindowModified());
+}
+
+// "Applica patch…" asks once a patch is chosen and checked, and only when it changes a team
+// whose edits are unsaved.
+void UnsavedTest::patchAsksOnceChosen() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", kTeam);
+    Edit_Slot1_White(h);
+    const QStringList edited = h.Captions();
+    const auto patch = [&h](const char* name, int team) {
+        vt::Patch made;
+        made.records.push_back({std::uint64_t(Kit_Pos(team, 1) - 1 + 2), {0x1F, 0x00}, {}});
+        const vt::Bytes bytes = vt::Encode_Ppf3(made);
+        const QString path = h.dir.filePath(QString::fromLatin1(name));
+        Write_File(
+            path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        return path;
+    };
+    h.dialogs.Answer_Cancel();
+    Action(h, "actApplicaPatch")->trigger();
+    QVERIFY(h.dialogs.saveQuestions.isEmpty()); // an Esc in the file dialog costs nothing
+
+    h.dialogs.Answer(patch("other.ppf", 31));
+    h.dialogs.Answer_Button(0); // "Applica"
+    Action(h, "actApplicaPatch")->trigger();
+    QVERIFY(h.dialogs.saveQuestions.isEmpty()); // another team: the edits stay
+    QCOMPARE(h.Captions(), edited);
+    QVERIFY(h.window->isWindowModified());
+
+    const QByteArray before = Read_All(h.imagePath);
+    h.dialogs.Answer(patch("shown.ppf", kTeam));
+    h.dialogs.Answer_Button(0);
+    h.dialogs.Answer_Save(SaveChoice::Stay);
+    Action(h, "actApplicaPatch")->trigger();
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
+    QCOMPARE(Read_All(h.imagePath), before);
+    QCOMPARE(h.Captions(), edited);
+
+    h.dialogs.Answer(h.dir.filePath("shown.ppf"));
+    h.dialogs.Answer_Button(0);
+    h.dialogs.Answer_Save(SaveChoice::Discard);
+    Action(h, "actApplicaPatch")->trigger();
+    QCOMPARE(Read_All(h.imagePath),
+             Replaced(before, Kit_Pos(kTeam, 1) + 2, QByteArray::fromHex("1F00")));
+    QCOMPARE(h.Captions(), Stored_Kit(Read_All(h.imagePath), kTeam, 1));
+    QVERIFY(!h.window->isWindowModified());
+}
+
+// Return on the history's list selects; no button that writes is a default.
+void UnsavedTest::historyReturnWritesNothing() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", 1);
+    Edit_Slot1_White(h);
+    h.Click("cmdSalva");
+    const QByteArray saved = Read_All(h.imagePath);
+    h.Click("cmdCronologia");
+    auto* dialog = h.window->findChild<QDialog*>("dlgCronologia");
+    QVERIFY(dialog);
+    for (const char* name : {"cmdAnnullaFino", "cmdRipetiFino"}) {
+        auto* button = dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+    }
+    auto* list = dialog->findChild<QListWidget*>("lstCronologia");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(Read_All(h.imagePath), saved);
+    dialog->close();
+}
+
+QTEST_MAIN(UnsavedTest)
+#include "tst_unsaved.moc"
