@@ -130,7 +130,7 @@ bool MainWindow::settleUnsavedChanges(const AtStake& stake) {
         stake.takingBack
             ? QCoreApplication::translate("Velmora_Tinto",
                                           "\nPer annullare o ripetere un salvataggio "
-                                          "vanno scartati. Scartarli?")
+                                          "vanno scartati. Continuare senza salvarli?")
             : QCoreApplication::translate("Velmora_Tinto", "\nSalvarli nell'immagine CD?");
     switch (dialogs_.Ask_Save(this, QString::fromLatin1(kProgramName),
                               lines.join(QLatin1Char('\n')) + question, !stake.takingBack)) {

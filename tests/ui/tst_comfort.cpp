@@ -276,10 +276,11 @@ void ComfortTest::saveQuestionButtons_data() {
     QTest::addColumn<QMessageBox::ButtonRole>("role");
     QTest::addColumn<SaveChoice>("choice");
 
-    QTest::newRow("Salva") << "Salva" << QMessageBox::AcceptRole << SaveChoice::Save;
-    QTest::newRow("Non salvare") << "Non salvare" << QMessageBox::DestructiveRole
+    // Each with a key of its own (Alt+S, Alt+N, Alt+A).
+    QTest::newRow("Salva") << "&Salva" << QMessageBox::AcceptRole << SaveChoice::Save;
+    QTest::newRow("Non salvare") << "&Non salvare" << QMessageBox::DestructiveRole
                                  << SaveChoice::Discard;
-    QTest::newRow("Annulla") << "Annulla" << QMessageBox::RejectRole << SaveChoice::Stay;
+    QTest::newRow("Annulla") << "&Annulla" << QMessageBox::RejectRole << SaveChoice::Stay;
 }
 
 void ComfortTest::saveQuestionButtons() {
@@ -304,7 +305,7 @@ void ComfortTest::saveQuestionButtons() {
     QCOMPARE(dialogs.Ask_Save(nullptr, QStringLiteral("Velmora_Tinto"), QStringLiteral("?"), true),
              choice);
     texts.sort();
-    QCOMPARE(texts, QStringList({"Annulla", "Non salvare", "Salva"}));
+    QCOMPARE(texts, QStringList({"&Annulla", "&Non salvare", "&Salva"}));
     QCOMPARE(clickedRole, role);
 }
 

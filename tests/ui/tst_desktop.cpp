@@ -377,11 +377,12 @@ void DesktopTest::check() {
     const QByteArray before = Read_All(h.imagePath);
     QVERIFY(h.Start());
     h.dialogs.Answer_Button(answer);
+    QCOMPARE(Action(h, "actVerifica")->text(), QStringLiteral("Verifica immagine…")); // it asks
     Action(h, "actVerifica")->trigger();
 
     QCOMPARE(h.dialogs.questions.size(), 1u);
     const auto& question = h.dialogs.questions[0];
-    QCOMPARE(question.buttons, QStringList({QStringLiteral("Ripara"), QStringLiteral("Chiudi")}));
+    QCOMPARE(question.buttons, QStringList({QStringLiteral("&Ripara"), QStringLiteral("&Chiudi")}));
     QCOMPARE(question.message.title, QStringLiteral("Velmora_Tinto"));
     const QString text = question.message.text;
     for (const QString& line : {QStringLiteral("Settori controllati: %1\n").arg(vt::kSampleSectors),
@@ -432,7 +433,7 @@ void DesktopTest::english() {
                  QStringLiteral("2D kit colour matches"));
         QCOMPARE(h.Get<QPushButton>(QStringLiteral("cmdOpen"))->text().remove(QLatin1Char('&')),
                  QStringLiteral("Open CD Image"));
-        QCOMPARE(Action(h, "actVerifica")->text(), QStringLiteral("Check image"));
+        QCOMPARE(Action(h, "actVerifica")->text(), QStringLiteral("Check image…"));
         // Qt's own buttons follow.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 
@@ -467,7 +468,7 @@ void DesktopTest::english() {
         QVERIFY(history);
         QCOMPARE(history->windowTitle(), QStringLiteral("Save history"));
         QCOMPARE(history->findChild<QPushButton*>(QStringLiteral("cmdAnnullaFino"))->text(),
-                 QStringLiteral("Undo up to this one"));
+                 QStringLiteral("&Undo up to this one"));
         history->close();
 
         h.Pick(QStringLiteral("cboSeqSQ"), 0);

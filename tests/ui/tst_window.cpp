@@ -201,6 +201,8 @@ class WindowTest : public QObject {
     void reopenInUse();
     void help();
     void undoAndRedoOfSaves();
+    void undoKeysInTheTeamList_data();
+    void undoKeysInTheTeamList();
     void historyTakesBackToAChosenSave();
     void unfinishedSaveTakenBackAtOpen();
     void takingBackAsksWithoutSave_data();
@@ -1634,6 +1636,45 @@ QSet<QString> Enabled_Save_Commands(const Harness& h) {
 
 } // namespace
 
+void WindowTest::undoKeysInTheTeamList_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("palette tab") << 0 << "cboSeqSQ";
+    QTest::newRow("class tab") << 1 << "cboSeqSq2";
+}
+
+void WindowTest::undoKeysInTheTeamList() {
+    QFETCH(int, tab);
+    QFETCH(QString, list);
+
+    // Where the focus starts: with no typing of the box's own to take back, the keys go on to
+    // the window's undo and redo of saves.
+    Harness h;
+    QVERIFY(h.Start());
+    const QByteArray before = Read_All(h.imagePath);
+    Save_White_Slot(h, 1);
+    const QByteArray saved = Read_All(h.imagePath);
+    h.dialogs.messages.clear();
+    h.Get<QTabWidget>("SSTab1")->setCurrentIndex(tab);
+    h.Pick(list, 3);
+    h.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    auto* box = h.Get<QComboBox>(list);
+    box->setFocus();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QTRY_COMPARE(Read_All(h.imagePath), before);
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QTRY_COMPARE(Read_All(h.imagePath), saved);
+
+    // Typing in the box is the box's to take back, and the saves stay as they are.
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("xy"));
+    const QString typed = box->currentText();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QTest::qWait(50);
+    QVERIFY(box->currentText() != typed);
+    QCOMPARE(Read_All(h.imagePath), saved);
+}
+
 void WindowTest::undoAndRedoOfSaves() {
     Harness h;
     QVERIFY(h.Start());
@@ -1710,6 +1751,16 @@ void WindowTest::historyTakesBackToAChosenSave() {
     QListWidget* list = history();
     QVERIFY(list);
     QCOMPARE(list->count(), 3);
+    // Each button has a key of its own.
+    QSet<QChar> keys;
+    const auto buttons = list->window()->findChildren<QPushButton*>();
+    for (const QPushButton* button : buttons) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+        QVERIFY2(!mnemonic.isEmpty(), qPrintable(button->text()));
+        keys << button->text().at(button->text().indexOf(QLatin1Char('&')) + 1).toLower();
+    }
+    QCOMPARE(keys.size(), buttons.size());
+    QCOMPARE(buttons.size(), 3);
     QVERIFY(list->item(2)->text().endsWith(QStringLiteral("Palette England, 1^ Divisa")));
 
     // Back to before the second save: it and the third are undone.
@@ -1818,6 +1869,10 @@ void WindowTest::droppedEditsEndAPendingImport() {
     h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Click("cmdAnnullaSalvataggio");
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
+    // Asked so that "Non salvare" answers it; there is no "Salva" here.
+    QVERIFY2(h.dialogs.saveQuestions[0].endsWith(
+                 QStringLiteral("vanno scartati. Continuare senza salvarli?")),
+             qPrintable(h.dialogs.saveQuestions[0]));
     QCOMPARE(h.Captions(), Kit_Texts(1, 1));
     QVERIFY(!h.window->isWindowModified());
     QVERIFY(!h.Get<QLabel>("statusLine")->text().contains(QStringLiteral("Modifiche non salvate")));
