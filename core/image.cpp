@@ -129,6 +129,10 @@ std::int64_t Image::size() const {
     return info.st_size;
 }
 
+bool Image::Stat(struct ::stat& into) const {
+    return fd_ >= 0 && ::fstat(fd_, &into) == 0;
+}
+
 Status Image::Read_Block(std::uint64_t offset, std::uint8_t* into, std::size_t count) const {
     if (fd_ < 0)
         return No_Image();

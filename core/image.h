@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace vt {
 
 // 1-based byte position in the image file as stored; the byte at p lies at file offset p - 1.
@@ -56,6 +58,8 @@ class Image {
     const std::string& path() const { return path_; }
     // Size of the open file in bytes, or -1 when it cannot be told.
     std::int64_t size() const;
+    // fstat of the open file (its owner, mode, device and inode); false when it cannot be told.
+    bool Stat(struct ::stat& into) const;
 
     ReadResult Read_Bytes(ImagePos position, std::size_t count) const;
     // Writes the whole run with its first byte at `position`; a short write is a failure.

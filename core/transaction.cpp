@@ -159,8 +159,8 @@ Status Save_Runs(Image& image, std::span<const ByteRun> runs, const SaveInfo& in
         // Not this image's history (any more): a new journal starts here.
         const std::string path = file.path();
         file = journal::File();
-        if (Status aside = journal::Set_Aside(path); !aside)
-            return Nothing_Written(aside);
+        if (auto aside = journal::Set_Aside(path); !aside)
+            return Nothing_Written(aside.status());
         return Save_Runs(image, runs, info, options);
     }
     // A new save drops what could have been redone.
