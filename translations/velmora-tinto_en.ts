@@ -983,6 +983,30 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
         <source>%1 importata non salvata</source>
         <translation>%1 imported, not saved</translation>
     </message>
+    <message>
+        <source>Classe %1 di %2: %3</source>
+        <translation>%1 class of %2: %3</translation>
+    </message>
+    <message>
+        <source>Importa Maglia: %1</source>
+        <translation>Import Kit: %1</translation>
+    </message>
+    <message>
+        <source>Modifica Colore: colore %1 di %2</source>
+        <translation>Change Colour: colour %1 of %2</translation>
+    </message>
+    <message>
+        <source>Incolla colore: colore %1 di %2</source>
+        <translation>Paste colour: colour %1 of %2</translation>
+    </message>
+    <message>
+        <source>Modifiche non ancora salvate, la più recente in fondo (Ctrl+Z le annulla prima dei salvataggi):</source>
+        <translation>Changes not saved yet, the latest at the bottom (Ctrl+Z undoes them before the saves):</translation>
+    </message>
+    <message>
+        <source>Importa tavolozza: %1</source>
+        <translation>Import palette: %1</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

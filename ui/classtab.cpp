@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,8 +85,67 @@ void Paint_Class_Option(QRadioButton* option, const ColourClass& colourClass) {
 
 } // namespace
 
+// One click on a class option, with every option's state before and after it (the clash rule
+// changes the other side). Pushed once it is done, so its first redo has nothing to do.
+class ClassEdit final : public QUndoCommand {
+  public:
+    ClassEdit(ClassTab& tab, const QString& what, ClassTab::OptionState before,
+              ClassTab::OptionState after)
+        : QUndoCommand(what), tab_(tab), before_(before), after_(after) {}
+    void undo() override { tab_.restoreOptionState(before_); }
+    void redo() override {
+        if (done_)
+            tab_.restoreOptionState(after_);
+        done_ = true;
+    }
+
+  private:
+    ClassTab& tab_;
+    ClassTab::OptionState before_;
+    ClassTab::OptionState after_;
+    bool done_ = false;
+};
+
+ClassTab::OptionState ClassTab::optionState() const {
+    OptionState state;
+    for (int k = 0; k < kClassCount; ++k) {
+        state.checked[k] = homeOptions_[k]->isChecked();
+        state.enabled[k] = homeOptions_[k]->isEnabled();
+        state.checked[kClassCount + k] = awayOptions_[k]->isChecked();
+        state.enabled[kClassCount + k] = awayOptions_[k]->isEnabled();
+    }
+    state.clicked = clicked_;
+    return state;
+}
+
+void ClassTab::restoreOptionState(const OptionState& state) {
+    // Set as they were, with no clash rule run on the way.
+    for (QButtonGroup* group : {homeGroup_, awayGroup_}) {
+        const QSignalBlocker blocked(group);
+        Uncheck_All(group);
+    }
+    for (int k = 0; k < kClassCount; ++k) {
+        for (const auto& [option, at] :
+             {std::pair{homeOptions_[k], k}, std::pair{awayOptions_[k], kClassCount + k}}) {
+            const QSignalBlocker blocked(option);
+            option->setChecked(state.checked[at]);
+            option->setEnabled(state.enabled[at]);
+        }
+    }
+    clicked_ = state.clicked;
+    lastState_ = state;
+    emit shownChanged();
+}
+
+void ClassTab::startEdits() {
+    edits_->clear();
+    lastState_ = optionState();
+}
+
 ClassTab::ClassTab(Image& image, TabHost& host, QWidget* parent)
     : QWidget(parent), image_(image), host_(host) {
+    edits_ = new QUndoStack(this);
+    edits_->setObjectName(QStringLiteral("undoClassi"));
     build();
     connectHandlers();
     chainTabOrder();
@@ -205,9 +267,19 @@ void ClassTab::connectHandlers() {
         if (checked)
             onClassChosen(Side::Away, k);
     });
-    for (QButtonGroup* group : {homeGroup_, awayGroup_})
-        connect(group, &QButtonGroup::idClicked, this, [this] {
+    for (const auto& [group, side] : {std::pair{homeGroup_, QStringLiteral("HOME")},
+                                      std::pair{awayGroup_, QStringLiteral("AWAY")}})
+        connect(group, &QButtonGroup::idClicked, this, [this, side](int k) {
             clicked_ = true;
+            const OptionState before = lastState_;
+            lastState_ = optionState();
+            if (lastState_ != before)
+                edits_->push(new ClassEdit(
+                    *this,
+                    QCoreApplication::translate("Velmora_Tinto", "Classe %1 di %2: %3")
+                        .arg(side, shownTeamText(),
+                             Class_Name(Colour_Classes()[static_cast<std::size_t>(k)].name)),
+                    before, lastState_));
             emit shownChanged();
         });
     connect(saveButton_, &QPushButton::clicked, this, &ClassTab::onSaveClicked);
@@ -240,6 +312,7 @@ void ClassTab::startOver() {
     storedAway_->setText(QStringLiteral("AWAY ="));
     saveButton_->setEnabled(false);
     clicked_ = false;
+    startEdits();
     emit shownChanged();
 }
 
@@ -273,6 +346,7 @@ QString ClassTab::unsavedText() const {
 
 void ClassTab::discardChanges() {
     clicked_ = false;
+    startEdits();
     emit shownChanged();
 }
 
@@ -288,6 +362,7 @@ void ClassTab::onTeamPicked() {
     storedFrame_->show();
     modifyFrame_->setEnabled(true);
     saveButton_->setEnabled(true);
+    startEdits();
     emit shownChanged();
 }
 
@@ -297,6 +372,7 @@ void ClassTab::rereadTeam(int team) {
         return;
     team_.showTeamName(image_);
     showStoredClasses();
+    startEdits();
     emit shownChanged();
 }
 
@@ -365,6 +441,7 @@ bool ClassTab::onSaveClicked() {
         return false;
     clicked_ = false;
     showStoredClasses();
+    startEdits();
     emit shownChanged();
     emit classesSaved();
     emit outcome(QCoreApplication::translate("Velmora_Tinto", "Salvato: %1, HOME e AWAY")

@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QUndoStack;
 
 namespace vt::ui {
 
@@ -48,6 +49,9 @@ class ClassTab : public QWidget {
     // The team shown (an index of the 3D list, -1 for none) and its name as the list spells it.
     int shownTeam() const { return team_.selectedTeam(); }
     QString shownTeamText() const;
+    // The option clicks not yet saved, for undo and redo; a team pick, a save or a re-read
+    // empties it.
+    QUndoStack* edits() const { return edits_; }
 
   signals:
     // A team's classes were written into the image, and the user told so.
@@ -76,6 +80,21 @@ class ClassTab : public QWidget {
     Image& image_;
     TabHost& host_;
     bool clicked_ = false; // the user clicked an option since the last save or team pick
+
+    // Every option's checked and enabled state, HOME first, and whether the user clicked one.
+    struct OptionState {
+        std::array<bool, 2 * kClassCount> checked{};
+        std::array<bool, 2 * kClassCount> enabled{};
+        bool clicked = false;
+        bool operator==(const OptionState&) const = default;
+    };
+    OptionState optionState() const;
+    void restoreOptionState(const OptionState& state);
+    // After a refill: no edits to take back, and what the next click starts from.
+    void startEdits();
+    friend class ClassEdit;
+    QUndoStack* edits_ = nullptr;
+    OptionState lastState_;
 
     // The controls the handlers use, each with its objectName; the captions are built in place.
     TeamPicker team_;                                      // Label9, cboSeqSq2, txtSqHEX2

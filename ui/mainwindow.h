@@ -91,6 +91,8 @@ class MainWindow : public QWidget, private TabHost {
     void settleJournal();
     void updateSaveCommands();
     void takeBack(bool undo, int steps);
+    // Ctrl+Z (undo) and Ctrl+Shift+Z: a text field's typing, else an edit not saved, else a save.
+    void stepBack(bool undo);
     void showHistory();
     // After an undo or redo: the tabs showing a team it touched read it again.
     void rereadTouched(const std::vector<JournalEntry>& entries);

@@ -187,7 +187,9 @@ void MainWindow::importPalette() {
     QStringList captions;
     for (const Colour15& colour : Kit_From_Palette(*palette, current))
         captions << QString::fromStdString(colour.Text());
-    paletteTab_->applyColours(captions);
+    paletteTab_->recordEdit(QCoreApplication::translate("Velmora_Tinto", "Importa tavolozza: %1")
+                                .arg(QFileInfo(path).fileName()),
+                            [&] { paletteTab_->applyColours(captions); });
     statusLine_->showOutcome(QCoreApplication::translate("Velmora_Tinto", "Tavolozza importata: %1")
                                  .arg(QFileInfo(path).fileName()));
 }

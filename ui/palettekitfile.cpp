@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QUndoStack>
 
 namespace vt::ui {
 
@@ -77,6 +78,7 @@ bool PaletteTab::onSaveClicked(int team, int kit) {
     emit kitSaved();
     importPending_ = false;
     importFilled_ = false;
+    edits_->clear();
     emit shownChanged();
     QString told = QCoreApplication::translate("Velmora_Tinto", "Salvato: %1")
                        .arg(team_.list->itemText(team) + QStringLiteral(", ") + kitName(kit));
@@ -146,10 +148,16 @@ void PaletteTab::onImportClicked() {
         importPending_ = true; // as the import's start leaves it
         return;
     }
+    EditState before = editState();
+    before.importPending = wasPending; // undone, the import is as before it began
     importPending_ = true;
     if (read->has_value()) // a file without a line leaves the imported line as it was
         importedLine_ = **read;
     showImportedKit();
+    if (filledTeam_ >= 0 && importFilled_)
+        pushEdit(QCoreApplication::translate("Velmora_Tinto", "Importa Maglia: %1")
+                     .arg(QFileInfo(path).fileName()),
+                 before);
     if (team_.selectedTeam() >= 0) // a wrong file has reset the tab
         emit outcome(QCoreApplication::translate("Velmora_Tinto", "Importato: %1")
                          .arg(QFileInfo(path).fileName()));

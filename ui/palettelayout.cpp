@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace vt::ui {
@@ -114,6 +115,8 @@ PaletteTab::PaletteTab(Image& image, TabHost& host, QWidget* parent)
 }
 
 void PaletteTab::build() {
+    edits_ = new QUndoStack(this);
+    edits_->setObjectName(QStringLiteral("undoModifiche"));
     // The three channel texts sit above the slots, right of centre.
     redText_ = Channel_Box("Text5", QCoreApplication::translate("Velmora_Tinto", "Quota rosso"));
     greenText_ = Channel_Box("Text6", QCoreApplication::translate("Velmora_Tinto", "Quota verde"));

@@ -26,6 +26,8 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardPaths>
+#include <QUndoCommand>
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -60,6 +62,58 @@ QStringList Help_Lines() {
 }
 
 } // namespace
+
+// One edit of the slots, with the state before and after it. Pushed once it is done, so its
+// first redo has nothing to do.
+class PaletteEdit final : public QUndoCommand {
+  public:
+    PaletteEdit(PaletteTab& tab, const QString& what, PaletteTab::EditState before,
+                PaletteTab::EditState after)
+        : QUndoCommand(what), tab_(tab), before_(std::move(before)), after_(std::move(after)) {}
+    void undo() override { tab_.restoreEditState(before_); }
+    void redo() override {
+        if (done_)
+            tab_.restoreEditState(after_);
+        done_ = true;
+    }
+
+  private:
+    PaletteTab& tab_;
+    PaletteTab::EditState before_;
+    PaletteTab::EditState after_;
+    bool done_ = false;
+};
+
+PaletteTab::EditState PaletteTab::editState() const {
+    EditState state;
+    for (int i = 1; i <= kSlots; ++i)
+        state.captions << slotCaptions_[i]->text();
+    state.importPending = importPending_;
+    state.importFilled = importFilled_;
+    state.importedLine = importedLine_;
+    return state;
+}
+
+void PaletteTab::restoreEditState(const EditState& state) {
+    importPending_ = state.importPending;
+    importFilled_ = state.importFilled;
+    importedLine_ = state.importedLine;
+    showCaptions(state.captions);
+    if (const auto slot = checkedSlot())
+        onSlotChosen(*slot); // the sliders show the slot's colour as it is again
+}
+
+void PaletteTab::pushEdit(const QString& what, const EditState& before) {
+    EditState after = editState();
+    if (after != before)
+        edits_->push(new PaletteEdit(*this, what, before, std::move(after)));
+}
+
+void PaletteTab::recordEdit(const QString& what, const std::function<void()>& change) {
+    const EditState before = editState();
+    change();
+    pushEdit(what, before);
+}
 
 void PaletteTab::showImageState(bool open) {
     team_.list->setEnabled(open);
@@ -196,6 +250,7 @@ void PaletteTab::rereadTeam(int team) {
     if (shown < 0 || (team >= 0 && team != shown))
         return;
     team_.showTeamName(image_);
+    edits_->clear();
     if (!importPending_)
         showStoredKit();
     emit shownChanged(); // the image may now hold, or no longer hold, what the slots show
@@ -211,6 +266,7 @@ bool PaletteTab::showStoredKit(std::string* kitsText) {
     filledTeam_ = team;
     filledKit_ = firstKitShown() ? 1 : 2;
     importFilled_ = false;
+    edits_->clear();
     setSliders({0, 0, 0});
     unselectSlots();
 
@@ -273,6 +329,7 @@ void PaletteTab::onNewButtonClicked() {
 
 void PaletteTab::onKitPicked() {
     firstKitShown_ = kitList_->currentText() == First_Kit();
+    edits_->clear();
     if (importPending_)
         showImportedKit();
     else
@@ -288,6 +345,7 @@ void PaletteTab::selectKit(int index) {
 
 void PaletteTab::onNewClicked() {
     filledTeam_ = -1;
+    edits_->clear();
     setSliders({0, 0, 0});
     colourText_->setText(kEmptyCaption);
     team_.clear();
@@ -411,8 +469,12 @@ void PaletteTab::onSliderMoved(Channel channel) {
 }
 
 void PaletteTab::onModifyClicked() {
-    if (lastChosenSlot_)
-        applyColour(*lastChosenSlot_, colourText_->text());
+    if (!lastChosenSlot_)
+        return;
+    const int slot = *lastChosenSlot_;
+    recordEdit(QCoreApplication::translate("Velmora_Tinto", "Modifica Colore: colore %1 di %2")
+                   .arg(QString::number(slot), shownKit()),
+               [&] { applyColour(slot, colourText_->text()); });
 }
 
 void PaletteTab::applyColour(int slot, const QString& caption) {
@@ -456,7 +518,9 @@ void PaletteTab::pasteColour() {
         host_.message(QMessageBox::Warning, No_Pasted_Colour());
         return;
     }
-    showCaption(*slot, From_Bytes(colour->Text()));
+    recordEdit(QCoreApplication::translate("Velmora_Tinto", "Incolla colore: colore %1 di %2")
+                   .arg(QString::number(*slot), shownKit()),
+               [&] { showCaption(*slot, From_Bytes(colour->Text())); });
     onSlotChosen(*slot); // the sliders take the pasted colour, as on choosing the slot
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,7 @@ class QPushButton;
 class QRadioButton;
 class QScrollBar;
 class QShortcut;
+class QUndoStack;
 
 namespace vt::ui {
 
@@ -85,6 +87,12 @@ class PaletteTab : public QWidget {
     // The same for all fifteen slots, slot 1 first; the sliders then show the chosen slot's new
     // colour, so no preview of the colour it had stays on the kit.
     void applyColours(const QStringList& captions);
+    // The edits not yet saved, for undo and redo; every refill from the image or a kit file
+    // empties it.
+    QUndoStack* edits() const { return edits_; }
+    // The edit that the next slot changes make, under `what` in the history: `change` runs and,
+    // when it changed the slots or the import state, is recorded as one edit.
+    void recordEdit(const QString& what, const std::function<void()>& change);
 
   signals:
     // "Apri Immagine CD" was clicked.
@@ -156,6 +164,20 @@ class PaletteTab : public QWidget {
 
     Image& image_;
     TabHost& host_;
+
+    // What an edit changes, to take it back whole.
+    struct EditState {
+        QStringList captions;
+        bool importPending = false;
+        bool importFilled = false;
+        std::string importedLine;
+        bool operator==(const EditState&) const = default;
+    };
+    EditState editState() const;
+    void restoreEditState(const EditState& state);
+    void pushEdit(const QString& what, const EditState& before);
+    friend class PaletteEdit;
+    QUndoStack* edits_ = nullptr;
 
     // What the kit picture was last drawn from: the same again would draw the same pixels.
     struct KitLook {

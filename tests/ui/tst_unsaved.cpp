@@ -7,12 +7,15 @@
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QUndoStack>
 
 using namespace fixture;
 using vt::ui::SaveChoice;
@@ -69,6 +72,13 @@ void Pick_In_Overview(Harness& h, int team) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
 }
 
+// Ctrl+Z or Ctrl+Shift+Z pressed where the keyboard is.
+void Press_Undo(bool redo = false) {
+    QTest::keySequence(QApplication::focusWidget(),
+                       redo ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)
+                            : QKeySequence(Qt::CTRL | Qt::Key_Z));
+}
+
 } // namespace
 
 class UnsavedTest : public QObject {
@@ -86,6 +96,13 @@ class UnsavedTest : public QObject {
     void undoRefusedBeforeAsking();
     void patchAsksOnceChosen();
     void historyReturnWritesNothing();
+    void undoKeyStepsEditsThenSaves();
+    void undoKeyTakesTypingFirst();
+    void undoOfAnImportFill();
+    void undoOfClassClicks();
+    void refillsEmptyTheEdits_data();
+    void refillsEmptyTheEdits();
+    void historyListsUnsavedEdits();
 };
 
 void UnsavedTest::initTestCase() {
@@ -387,6 +404,150 @@ void UnsavedTest::historyReturnWritesNothing() {
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(Read_All(h.imagePath), saved);
+    dialog->close();
+}
+
+// Ctrl+Z takes back the edits not saved first, then the saves; Ctrl+Shift+Z the other way.
+void UnsavedTest::undoKeyStepsEditsThenSaves() {
+    Harness h;
+    QVERIFY(h.Start());
+    const QByteArray before = Read_All(h.imagePath);
+    h.Pick("cboSeqSQ", 1);
+    const QStringList stored = h.Captions();
+    Edit_Slot1_White(h);
+    QCOMPARE(h.Caption(1), QStringLiteral("FF7F"));
+    h.Get<QWidget>("optByte1")->setFocus();
+    Press_Undo();
+    QCOMPARE(h.Captions(), stored);
+    QVERIFY(!h.window->isWindowModified());
+    Press_Undo(true);
+    QCOMPARE(h.Caption(1), QStringLiteral("FF7F"));
+    QVERIFY(h.window->isWindowModified());
+
+    h.Click("cmdSalva");
+    const QByteArray saved = Read_All(h.imagePath);
+    QCOMPARE(saved, Replaced(before, Kit_Pos(1, 1), QByteArray::fromHex("FF7F")));
+    h.Get<QWidget>("optByte1")->setFocus();
+    Press_Undo(); // nothing unsaved left: the save is taken back
+    QCOMPARE(Read_All(h.imagePath), before);
+    QCOMPARE(h.Captions(), stored);
+    QVERIFY(h.dialogs.saveQuestions.isEmpty());
+    Press_Undo(true);
+    QCOMPARE(Read_All(h.imagePath), saved);
+    // The corner buttons keep to saves, and leave the keys to the window's actions.
+    for (const char* name : {"cmdAnnullaSalvataggio", "cmdRipetiSalvataggio"})
+        QVERIFY(h.Get<QToolButton>(QString::fromLatin1(name))->shortcut().isEmpty());
+}
+
+void UnsavedTest::undoKeyTakesTypingFirst() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", 1);
+    Edit_Slot1_White(h);
+    auto* list = h.Get<QComboBox>("cboSeqSQ");
+    list->setFocus();
+    list->lineEdit()->selectAll();
+    QTest::keyClicks(list, QStringLiteral("zz")); // no team: nothing completes it
+    QVERIFY(list->lineEdit()->isUndoAvailable());
+    Press_Undo();
+    QCOMPARE(list->currentText(), list->itemText(1));
+    QCOMPARE(h.Caption(1), QStringLiteral("FF7F")); // the edit is still there
+    Press_Undo();
+    QVERIFY(h.Caption(1) != QStringLiteral("FF7F"));
+}
+
+// Undone, an import fill gives back the slots and the import state as they were.
+void UnsavedTest::undoOfAnImportFill() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", kTeam);
+    const QStringList stored = h.Captions();
+    const QString kitFile = h.dir.filePath("red.ADD");
+    Write_File(kitFile, QByteArray("1F00").repeated(30) + "\r\n");
+    h.dialogs.Answer(kitFile);
+    h.Click("cmdImp");
+    QCOMPARE(h.Captions(), QStringList(15, QStringLiteral("1F00")));
+    h.Get<QWidget>("cmdImp")->setFocus();
+    Press_Undo();
+    QCOMPARE(h.Captions(), stored);
+    QVERIFY(!h.window->isWindowModified());
+    // No import pending: the other kit comes from the image, and nothing is asked.
+    h.Pick("cboShirt", 1);
+    QVERIFY(h.dialogs.saveQuestions.isEmpty());
+    QCOMPARE(h.Captions(), Stored_Kit(Read_All(h.imagePath), kTeam, 2));
+}
+
+void UnsavedTest::undoOfClassClicks() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Get<QTabWidget>("SSTab1")->setCurrentIndex(1);
+    h.Pick("cboSeqSq2", 0);
+    h.Click("optRsH"); // Rosso HOME: Rosso AWAY is off
+    QVERIFY(!h.Get<QWidget>("optRsA")->isEnabled());
+    h.Click("optVrA");
+    h.Get<QWidget>("optVrA")->setFocus();
+    Press_Undo();
+    QVERIFY(!h.Get<QRadioButton>("optVrA")->isChecked());
+    QVERIFY(h.Get<QRadioButton>("optRsH")->isChecked());
+    QVERIFY(!h.Get<QWidget>("optRsA")->isEnabled()); // as the click left it, no rule run again
+    Press_Undo();
+    QVERIFY(!h.Get<QRadioButton>("optRsH")->isChecked());
+    QVERIFY(h.Get<QWidget>("optRsA")->isEnabled());
+    QVERIFY(!h.window->isWindowModified());
+    Press_Undo(true);
+    QVERIFY(h.Get<QRadioButton>("optRsH")->isChecked());
+    QVERIFY(!h.Get<QWidget>("optRsA")->isEnabled());
+    QVERIFY(h.window->isWindowModified());
+}
+
+void UnsavedTest::refillsEmptyTheEdits_data() {
+    QTest::addColumn<QString>("refill");
+    QTest::newRow("kit switch") << "kit";
+    QTest::newRow("team choice") << "team";
+    QTest::newRow("reset") << "new";
+    QTest::newRow("save") << "save";
+}
+
+void UnsavedTest::refillsEmptyTheEdits() {
+    QFETCH(QString, refill);
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", kTeam);
+    Edit_Slot1_White(h);
+    h.dialogs.Answer_Save(SaveChoice::Discard);
+    if (refill == "kit")
+        h.Pick("cboShirt", 1);
+    else if (refill == "team")
+        h.Pick("cboSeqSQ", kTeam);
+    else if (refill == "new")
+        h.Click("cmdNew");
+    else
+        h.Click("cmdSalva");
+    auto* edits = h.window->findChild<QUndoStack*>(QStringLiteral("undoModifiche"));
+    QVERIFY(edits);
+    QCOMPARE(edits->count(), 0);
+}
+
+void UnsavedTest::historyListsUnsavedEdits() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", 1);
+    Edit_Slot1_White(h);
+    h.Click("cmdSalva");
+    Edit_Slot1_White(h);
+    h.Click("optByte2");
+    h.Click("cmdMod");
+    QTest::keyClick(h.Get<QScrollBar>("HScroll2"), Qt::Key_Home);
+    h.Click("cmdMod");
+    h.Click("cmdCronologia");
+    auto* dialog = h.window->findChild<QDialog*>("dlgCronologia");
+    QVERIFY(dialog);
+    auto* unsaved = dialog->findChild<QListWidget*>("lstNonSalvate");
+    QVERIFY(unsaved);
+    QCOMPARE(unsaved->count(), 1);
+    QVERIFY2(unsaved->item(0)->text().startsWith(QStringLiteral("Modifica Colore: colore 2")),
+             qPrintable(unsaved->item(0)->text()));
+    QCOMPARE(dialog->findChild<QListWidget*>("lstCronologia")->count(), 1);
     dialog->close();
 }
 
