@@ -1007,6 +1007,30 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
         <source>Importa tavolozza: %1</source>
         <translation>Import palette: %1</translation>
     </message>
+    <message>
+        <source>Livello del canale, da 0 a 31: si scrive o si cambia con le frecce</source>
+        <translation>The channel&apos;s level, 0 to 31: type it or step it with the arrows</translation>
+    </message>
+    <message>
+        <source>Livello del rosso</source>
+        <translation>Red level (0-31)</translation>
+    </message>
+    <message>
+        <source>Livello del verde</source>
+        <translation>Green level (0-31)</translation>
+    </message>
+    <message>
+        <source>Livello del blu</source>
+        <translation>Blue level (0-31)</translation>
+    </message>
+    <message>
+        <source>Colore in esadecimale</source>
+        <translation>Colour in hexadecimal</translation>
+    </message>
+    <message>
+        <source>Il colore dei cursori come #RRGGBB a 8 bit per canale, come lo leggono i programmi di grafica (il livello 31 è FF); si scrive un #RRGGBB o le quattro cifre del gioco (come FF7F). L&apos;anteprima a sinistra mostra invece i valori dei cursori (31 è 248).</source>
+        <translation>The sliders&apos; colour as #RRGGBB, 8 bits a channel, as paint programs read it (level 31 is FF); type a #RRGGBB or the game&apos;s four digits (such as FF7F). The preview on the left shows the sliders&apos; values instead (31 is 248).</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

@@ -18,8 +18,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -70,8 +72,18 @@ QScrollBar* Colour_Slider(const char* name, const QString& accessibleName) {
     slider->setInvertedControls(false); // a scroll bar's default: Right would lower the value
     slider->setFocusPolicy(Qt::StrongFocus);
     slider->setAccessibleName(accessibleName);
-    slider->setMinimumWidth(200);
+    slider->setMinimumWidth(160); // its level box beside it
     return slider;
+}
+
+QSpinBox* Level_Box(const char* name, const QString& accessibleName) {
+    auto* box = Named(new QSpinBox, name);
+    box->setRange(0, kLevelMax);
+    box->setAccessibleName(accessibleName);
+    box->setToolTip(QCoreApplication::translate(
+        "Velmora_Tinto", "Livello del canale, da 0 a 31: si scrive o si cambia con le frecce"));
+    box->setAlignment(Qt::AlignRight);
+    return box;
 }
 
 QLineEdit* Channel_Box(const char* name, const QString& accessibleName) {
@@ -180,6 +192,27 @@ void PaletteTab::build() {
     redSlider_ = Colour_Slider("HScroll1", QCoreApplication::translate("Velmora_Tinto", "Rosso"));
     greenSlider_ = Colour_Slider("HScroll2", QCoreApplication::translate("Velmora_Tinto", "Verde"));
     blueSlider_ = Colour_Slider("HScroll3", QCoreApplication::translate("Velmora_Tinto", "Blu"));
+    redLevel_ =
+        Level_Box("spnRosso", QCoreApplication::translate("Velmora_Tinto", "Livello del rosso"));
+    greenLevel_ =
+        Level_Box("spnVerde", QCoreApplication::translate("Velmora_Tinto", "Livello del verde"));
+    blueLevel_ =
+        Level_Box("spnBlu", QCoreApplication::translate("Velmora_Tinto", "Livello del blu"));
+    rgbField_ = Named(new QLineEdit, "txtRGB");
+    rgbField_->setAccessibleName(
+        QCoreApplication::translate("Velmora_Tinto", "Colore in esadecimale"));
+    rgbField_->setToolTip(QCoreApplication::translate(
+        "Velmora_Tinto",
+        "Il colore dei cursori come #RRGGBB a 8 bit per canale, come lo leggono i programmi di "
+        "grafica (il livello 31 è FF); si scrive un #RRGGBB o le quattro cifre del gioco (come "
+        "FF7F). L'anteprima a sinistra mostra invece i valori dei cursori (31 è 248)."));
+    rgbField_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\s*#?[0-9A-Fa-f]{0,6}\\s*")), rgbField_));
+    rgbField_->setMaxLength(9);
+    rgbField_->setAlignment(Qt::AlignCenter);
+    rgbField_->setMinimumWidth(
+        rgbField_->fontMetrics().horizontalAdvance(QStringLiteral("#DDDDDDD")) + 16);
+    rgbField_->setText(QStringLiteral("#000000"));
     redCaption->setBuddy(redSlider_);
     greenCaption->setBuddy(greenSlider_);
     blueCaption->setBuddy(blueSlider_);
@@ -229,12 +262,20 @@ void PaletteTab::build() {
     editor->addWidget(resultCaption, 0, 0);
     editor->addLayout(previewRow, 0, 1);
     editor->addWidget(redCaption, 1, 0);
-    editor->addWidget(redSlider_, 1, 1);
+    const auto sliderRow = [](QScrollBar* slider, QSpinBox* level) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        row->addWidget(slider, 1);
+        row->addWidget(level);
+        return row;
+    };
+    editor->addLayout(sliderRow(redSlider_, redLevel_), 1, 1);
+    editor->addWidget(rgbField_, 1, 2); // sets all three
     editor->addWidget(greenCaption, 2, 0);
-    editor->addWidget(greenSlider_, 2, 1);
+    editor->addLayout(sliderRow(greenSlider_, greenLevel_), 2, 1);
     editor->addWidget(modifyButton_, 2, 2);
     editor->addWidget(blueCaption, 3, 0);
-    editor->addWidget(blueSlider_, 3, 1);
+    editor->addLayout(sliderRow(blueSlider_, blueLevel_), 3, 1);
     editor->addWidget(pickButton_, 3, 2);
     editor->setColumnStretch(1, 1);
     editor->setColumnMinimumWidth(3, 12);
@@ -351,6 +392,12 @@ void PaletteTab::connectHandlers() {
     connect(greenSlider_, &QScrollBar::valueChanged, this,
             [this] { onSliderMoved(Channel::Green); });
     connect(blueSlider_, &QScrollBar::valueChanged, this, [this] { onSliderMoved(Channel::Blue); });
+    for (const auto& [box, channel] :
+         {std::pair{redLevel_, Channel::Red}, std::pair{greenLevel_, Channel::Green},
+          std::pair{blueLevel_, Channel::Blue}})
+        connect(box, &QSpinBox::valueChanged, this,
+                [this, channel = channel](int level) { onLevelTyped(channel, level); });
+    connect(rgbField_, &QLineEdit::editingFinished, this, &PaletteTab::onRgbTyped);
     connect(modifyButton_, &QPushButton::clicked, this, &PaletteTab::onModifyClicked);
     connect(pickButton_, &QPushButton::clicked, this, &PaletteTab::onPickClicked);
     connect(copyShortcut_, &QShortcut::activated, this, &PaletteTab::copyColour);
@@ -372,9 +419,9 @@ void PaletteTab::chainTabOrder() {
     QList<QWidget*> chain{team_.list, team_.storedName, kitList_};
     for (int i = 1; i <= kSlots; ++i)
         chain.append(slotOptions_[i]);
-    chain.append({redSlider_, greenSlider_, blueSlider_, redText_, greenText_, blueText_,
-                  modifyButton_, pickButton_, helpButton_, saveButton_, newButton_, importButton_,
-                  exportButton_, openButton_});
+    chain.append({redSlider_, redLevel_, greenSlider_, greenLevel_, blueSlider_, blueLevel_,
+                  rgbField_, redText_, greenText_, blueText_, modifyButton_, pickButton_,
+                  helpButton_, saveButton_, newButton_, importButton_, exportButton_, openButton_});
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }

@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -465,7 +466,45 @@ void PaletteTab::onSliderMoved(Channel channel) {
     }
     colourText_->setText(QString::fromStdString(Color(
         To_Bytes(redText_->text()), To_Bytes(greenText_->text()), To_Bytes(blueText_->text()))));
+    showColourFields();
     paintKit();
+}
+
+// The levels of the composed colour text, so that the boxes never disagree with the channel
+// texts and lblSomma, whatever the rounding of a slider between two levels.
+void PaletteTab::showColourFields() {
+    const auto colour = Colour15::From_Text(To_Bytes(colourText_->text()));
+    if (!colour)
+        return;
+    for (const auto& [box, level] :
+         {std::pair{redLevel_, colour->red}, std::pair{greenLevel_, colour->green},
+          std::pair{blueLevel_, colour->blue}}) {
+        const QSignalBlocker blocked(box);
+        box->setValue(level);
+    }
+    rgbField_->setText(QStringLiteral("#%1%2%3")
+                           .arg(Level_To_8bit(colour->red), 2, 16, QLatin1Char('0'))
+                           .arg(Level_To_8bit(colour->green), 2, 16, QLatin1Char('0'))
+                           .arg(Level_To_8bit(colour->blue), 2, 16, QLatin1Char('0'))
+                           .toUpper());
+}
+
+void PaletteTab::onLevelTyped(Channel channel, int level) {
+    QScrollBar* slider = channel == Channel::Red     ? redSlider_
+                         : channel == Channel::Green ? greenSlider_
+                                                     : blueSlider_;
+    slider->setValue(level * kSliderPerLevel);
+    showColourFields(); // a slider already there runs nothing
+}
+
+void PaletteTab::onRgbTyped() {
+    // "#RRGGBB" by the rule for colours from outside, or the game's four digits; their top bit
+    // is no slider value and is dropped, as the sliders drop it.
+    const auto colour = Pasted_Colour(To_Bytes(rgbField_->text()));
+    if (colour)
+        setSliders({colour->red * kSliderPerLevel, colour->green * kSliderPerLevel,
+                    colour->blue * kSliderPerLevel});
+    showColourFields(); // also puts back what the sliders show after a text of no colour
 }
 
 void PaletteTab::onModifyClicked() {
@@ -491,9 +530,8 @@ void PaletteTab::onPickClicked() {
     const auto slot = checkedSlot();
     if (!slot)
         return;
-    // A caption that is no colour opens the dialog at the sliders' colour.
-    const QColor initial = Caption_Colour(slotCaptions_[*slot]->text())
-                               .value_or(Caption_Colour(colourText_->text()).value_or(Qt::black));
+    // The colour the sliders show, which may differ from the slot's after a drag.
+    const QColor initial = Caption_Colour(colourText_->text()).value_or(Qt::black);
     const QColor picked = host_.pickColour(initial);
     if (!picked.isValid())
         return;

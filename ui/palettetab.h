@@ -23,6 +23,7 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
+class QSpinBox;
 class QShortcut;
 class QUndoStack;
 
@@ -135,6 +136,10 @@ class PaletteTab : public QWidget {
     void onSlotChosen(int slot);
     void setSliders(SliderPositions positions);
     void onSliderMoved(Channel channel);
+    // The level boxes and the #RRGGBB field follow the sliders; typed, they set them.
+    void showColourFields();
+    void onLevelTyped(Channel channel, int level);
+    void onRgbTyped();
     void onModifyClicked();
     void onPickClicked();
     void copyColour();
@@ -213,6 +218,10 @@ class PaletteTab : public QWidget {
     QScrollBar* redSlider_ = nullptr;     // HScroll1
     QScrollBar* greenSlider_ = nullptr;   // HScroll2
     QScrollBar* blueSlider_ = nullptr;    // HScroll3
+    QSpinBox* redLevel_ = nullptr;        // spnRosso, 0..31
+    QSpinBox* greenLevel_ = nullptr;      // spnVerde
+    QSpinBox* blueLevel_ = nullptr;       // spnBlu
+    QLineEdit* rgbField_ = nullptr;       // txtRGB, #RRGGBB
     QPushButton* modifyButton_ = nullptr; // cmdMod
     QPushButton* pickButton_ = nullptr;   // cmdPick
     QShortcut* copyShortcut_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include "fixture.h"
 
+#include <colour.h>
+#include <colourvalue.h>
 #include <ppf.h>
 
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUndoStack>
@@ -103,6 +106,10 @@ class UnsavedTest : public QObject {
     void refillsEmptyTheEdits_data();
     void refillsEmptyTheEdits();
     void historyListsUnsavedEdits();
+    void colourRowAgreesAtEveryLevel();
+    void colourFieldReadsBothForms_data();
+    void colourFieldReadsBothForms();
+    void pickerOpensOnTheSliders();
 };
 
 void UnsavedTest::initTestCase() {
@@ -549,6 +556,109 @@ void UnsavedTest::historyListsUnsavedEdits() {
              qPrintable(unsaved->item(0)->text()));
     QCOMPARE(dialog->findChild<QListWidget*>("lstCronologia")->count(), 1);
     dialog->close();
+}
+
+// The level boxes, the #RRGGBB field, the sliders, the channel texts and lblSomma agree for
+// every level of every channel, set from any of them, also between two slider steps.
+void UnsavedTest::colourRowAgreesAtEveryLevel() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", 0);
+    h.Click("optByte8"); // "0000"
+    const char* const sliders[] = {"HScroll1", "HScroll2", "HScroll3"};
+    const char* const boxes[] = {"spnRosso", "spnVerde", "spnBlu"};
+    const char* const texts[] = {"Text5", "Text6", "Text7"};
+    auto* sum = h.Get<QLabel>("lblSomma");
+    auto* field = h.Get<QLineEdit>("txtRGB");
+    const auto levels = [&] {
+        const auto colour = vt::Colour15::From_Text(sum->text().toStdString());
+        return colour ? QList<int>{colour->red, colour->green, colour->blue} : QList<int>{};
+    };
+    for (int channel = 0; channel < 3; ++channel) {
+        auto* slider = h.Get<QScrollBar>(QString::fromLatin1(sliders[channel]));
+        auto* box = h.Get<QSpinBox>(QString::fromLatin1(boxes[channel]));
+        auto* text = h.Get<QLineEdit>(QString::fromLatin1(texts[channel]));
+        // From 1 up, then 0: a slider already at 0 runs nothing and leaves its text empty.
+        for (int step = 1; step <= 32; ++step) {
+            const int level = step % 32;
+            box->setValue(level);
+            QCOMPARE(slider->value(), level * 8);
+            QCOMPARE(text->text(),
+                     QString::fromStdString(vt::Channel_Text(vt::Channel(channel), level * 8)));
+            QCOMPARE(levels().value(channel), level);
+            const int eight = vt::Level_To_8bit(level);
+            QCOMPARE(field->text().mid(1 + 2 * channel, 2),
+                     QStringLiteral("%1").arg(eight, 2, 16, QLatin1Char('0')).toUpper());
+            // A drag between two steps: the box shows the level the channel text gives.
+            slider->setValue(std::min(248, level * 8 + 4));
+            QCOMPARE(box->value(), levels().value(channel));
+            field->setText(QStringLiteral("#000000").replace(
+                1 + 2 * channel, 2, QStringLiteral("%1").arg(eight, 2, 16, QLatin1Char('0'))));
+            QMetaObject::invokeMethod(field, "editingFinished");
+            QCOMPARE(slider->value(), level * 8);
+            QCOMPARE(box->value(), level);
+        }
+        box->setValue(0);
+    }
+    QCOMPARE(field->text(), QStringLiteral("#000000"));
+    h.Get<QSpinBox>("spnRosso")->setValue(31);
+    QCOMPARE(field->text(), QStringLiteral("#FF0000")); // 8-bit, where Label1 shows 248
+    QCOMPARE(h.Get<QLabel>("Label1")->palette().color(QPalette::Window), QColor(248, 0, 0));
+
+    // Typed and stepped from the keyboard.
+    auto* green = h.Get<QSpinBox>("spnVerde");
+    green->setFocus();
+    green->selectAll();
+    QTest::keyClicks(green, QStringLiteral("17"));
+    QCOMPARE(h.Get<QScrollBar>("HScroll2")->value(), 17 * 8);
+    QTest::keyClick(green, Qt::Key_Up);
+    QCOMPARE(h.Get<QScrollBar>("HScroll2")->value(), 18 * 8);
+}
+
+void UnsavedTest::colourFieldReadsBothForms_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QList<int>>("sliders");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("#RRGGBB") << "#FF8000" << QList<int>{248, 128, 0} << "#FF8400";
+    QTest::newRow("lower case, blanks") << " #ff8000 " << QList<int>{248, 128, 0} << "#FF8400";
+    // The outside rule: round(29 * 31 / 255) = 4.
+    QTest::newRow("outside rule") << "#1D1D1D" << QList<int>{32, 32, 32} << "#212121";
+    QTest::newRow("game digits") << "1F7C" << QList<int>{248, 0, 248} << "#FF00FF";
+    QTest::newRow("top bit dropped") << "FFFF" << QList<int>{248, 248, 248} << "#FFFFFF";
+    QTest::newRow("no colour: as before") << "#12" << QList<int>{0, 0, 0} << "#000000";
+}
+
+void UnsavedTest::colourFieldReadsBothForms() {
+    QFETCH(QString, typed);
+    QFETCH(QList<int>, sliders);
+    QFETCH(QString, shown);
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", 0);
+    h.Click("optByte8");
+    const QString caption = h.Caption(8);
+    auto* field = h.Get<QLineEdit>("txtRGB");
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(
+        (QList<int>{h.Get<QScrollBar>("HScroll1")->value(), h.Get<QScrollBar>("HScroll2")->value(),
+                    h.Get<QScrollBar>("HScroll3")->value()}),
+        sliders);
+    QCOMPARE(field->text(), shown);
+    QCOMPARE(h.Caption(8), caption); // only "Modifica Colore" writes the slot
+}
+
+void UnsavedTest::pickerOpensOnTheSliders() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", 0);
+    h.Click("optByte1"); // white
+    QTest::keyClick(h.Get<QScrollBar>("HScroll2"), Qt::Key_Home);
+    h.dialogs.Answer_Colour(QColor());
+    h.Click("cmdPick");
+    QCOMPARE(h.dialogs.colourRequests, std::vector<QColor>{QColor(255, 0, 255)});
 }
 
 QTEST_MAIN(UnsavedTest)
