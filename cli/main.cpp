@@ -34,9 +34,12 @@ constexpr std::array kSampleOptions{OptionSpec{"--sectors", true}, OptionSpec{"-
 constexpr std::array kRepairOptions{OptionSpec{"--dry-run", false}, kNoJournal, kKeep};
 constexpr OptionSpec kDescription{"--description", true};
 constexpr std::array kMakePatchOptions{kDescription, OptionSpec{"--no-undo", false}};
-constexpr std::array kExportPatchOptions{kDescription};
-constexpr std::array kApplyPatchOptions{OptionSpec{"--undo", false}, OptionSpec{"--force", false},
-                                        OptionSpec{"--keep-sectors-valid", false}, kNoJournal,
+constexpr std::array kExportPatchOptions{kDescription, OptionSpec{"--with-repairs", false}};
+constexpr std::array kApplyPatchOptions{OptionSpec{"--undo", false},
+                                        OptionSpec{"--force", false},
+                                        OptionSpec{"--keep-sectors-valid", false},
+                                        OptionSpec{"--write-as-is", false},
+                                        kNoJournal,
                                         kKeep};
 constexpr std::array kImportTeamsOptions{
     OptionSpec{"--team", true},     kAll,       OptionSpec{"--palettes", false},
@@ -159,62 +162,68 @@ const std::array kCommands{
         "  --description TESTO  descrizione della patch (al massimo 50 byte)\n"
         "  --no-undo            senza i byte originali (la patch non si potrà annullare)\n",
         kMakePatchOptions, 3, 3, Cmd_Make_Patch},
-    Command{"export-patch", "IMMAGINE PATCH.ppf [--description TESTO]",
+    Command{"export-patch", "IMMAGINE PATCH.ppf [--description TESTO] [--with-repairs]",
             "esporta i salvataggi del registro come patch PPF 3.0",
             "Scrive in PATCH.ppf una patch PPF 3.0 dai byte che le posizioni salvate avevano prima "
             "del loro primo salvataggio (dal registro IMMAGINE.journal) a quelli di adesso, con i "
-            "dati per annullarla: non serve una copia dell'immagine originale.\n"
-            "  --description TESTO  descrizione della patch (al massimo 50 byte)\n",
+            "dati per annullarla: non serve una copia dell'immagine originale. Lascia fuori i "
+            "settori che differiscono dall'originale solo in EDC/ECC (riparati) e li nomina.\n"
+            "  --description TESTO  descrizione della patch (al massimo 50 byte)\n"
+            "  --with-repairs       include anche i byte di controllo dei settori riparati\n",
             kExportPatchOptions, 2, 2, Cmd_Export_Patch},
     Command{
         "apply-patch",
-        "IMMAGINE PATCH.ppf [--undo] [--force] [--keep-sectors-valid] [--no-journal] [--keep N]",
+        "IMMAGINE PATCH.ppf [--undo] [--force] [--keep-sectors-valid|--write-as-is] [--no-journal] "
+        "[--keep N]",
         "applica una patch PPF 1.0, 2.0 o 3.0",
         "Controlla tutta la patch prima di scrivere: versione, record, posizioni dentro "
-        "l'immagine, dimensione (PPF 2.0) e blocco di controllo; se è per un'altra immagine "
-        "non scrive nulla (uscita 1). Poi la scrive come un salvataggio solo, che undo "
-        "riprende; stampa la descrizione e il FILE_ID.DIZ della patch, e su stderr i settori "
-        "che la patch ha danneggiato.\n"
+        "l'immagine, dimensione (PPF 2.0), blocco di controllo e byte che sostituisce (dati di "
+        "annullamento PPF 3.0); se è per un'altra immagine non scrive nulla (uscita 1). Se "
+        "lascerebbe danneggiati settori validi non scrive nulla e li nomina (uscita 1). Poi la "
+        "scrive come un salvataggio solo, che undo riprende; stampa la descrizione e il "
+        "FILE_ID.DIZ della patch.\n"
         "  --undo                la toglie con i dati di annullamento di una patch PPF 3.0 "
         "(controlla che l'immagine contenga i byte della patch)\n"
         "  --force               la applica anche a un'altra immagine\n"
         "  --keep-sectors-valid  ricalcola EDC ed ECC dei settori che sarebbero danneggiati\n"
+        "  --write-as-is         li scrive come nella patch, lasciandoli danneggiati\n"
         "  --no-journal          non annota il salvataggio nel registro (undo non lo riprende)\n"
         "  --keep N              il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
         kApplyPatchOptions, 2, 2, Cmd_Apply_Patch},
     Command{"diff", "IMMAGINE_A IMMAGINE_B [--json]",
             "mostra che cosa cambia tra due immagini, squadra per squadra",
-            "Confronta due immagini della stessa dimensione (altrimenti uscita 2): una riga per\n"
-            "colore, classe o nome cambiato, raggruppate per squadra; poi quante modifiche, i\n"
+            "Confronta due immagini della stessa dimensione (altrimenti uscita 2): una riga per "
+            "colore, classe o nome cambiato, raggruppate per squadra; poi quante modifiche, i "
             "settori in cui sono cambiati solo EDC ed ECC e gli altri byte cambiati.\n"
             "  --json  un oggetto JSON {format, description, state, changes, check_bytes, other}\n",
             kJsonOptions, 2, 2, Cmd_Diff},
     Command{"import-teams",
             "IMMAGINE SORGENTE (--team SQUADRA)... | --all [--palettes] [--classes]",
             "copia divise e classi di alcune squadre da un'altra immagine",
-            "Copia da SORGENTE, un'immagine della stessa dimensione, le quindici tinte delle due\n"
-            "divise e le classi HOME e AWAY delle squadre indicate, come un salvataggio solo che\n"
-            "undo riprende; una riga per modifica. Una coppia di classi che si confondono in\n"
+            "Copia da SORGENTE, un'immagine della stessa dimensione, le quindici tinte delle due "
+            "divise e le classi HOME e AWAY delle squadre indicate, come un salvataggio solo che "
+            "undo riprende; una riga per modifica. Una coppia di classi che si confondono in "
             "campo: nulla scritto (uscita 1).\n"
-            "  --team SQUADRA  una squadra della lista 2D (ripetibile); con solo --classes anche\n"
-            "                  una squadra della sola lista 3D\n"
+            "  --team SQUADRA  una squadra della lista 2D (ripetibile); con solo --classes anche "
+            "una squadra della sola lista 3D\n"
             "  --all           tutte le squadre\n"
             "  --palettes      solo le divise\n"
             "  --classes       solo le classi\n"
             "  --no-journal    non annota il salvataggio nel registro (undo non lo riprende)\n"
             "  --keep N        il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
             kImportTeamsOptions, 2, 2, Cmd_Import_Teams},
-    Command{"restore", "IMMAGINE SQUADRA [--kit 1|2] [--classes]",
-            "rimette divise e classi di una squadra com'erano prima del primo salvataggio",
-            "Riscrive i byte che la squadra aveva prima del primo salvataggio del registro, come\n"
-            "un salvataggio solo che undo riprende; una riga per modifica. Senza opzioni: le due\n"
-            "divise (SQUADRA come la legge palette) e le classi (SQUADRA come la legge classes).\n"
-            "Nulla da ripristinare: uscita 1.\n"
-            "  --kit 1|2     solo quella divisa\n"
-            "  --classes     solo le classi\n"
-            "  --no-journal  non annota il salvataggio nel registro (undo non lo riprende)\n"
-            "  --keep N      il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
-            kRestoreOptions, 2, 2, Cmd_Restore},
+    Command{
+        "restore", "IMMAGINE SQUADRA [--kit 1|2] [--classes]",
+        "rimette divise e classi di una squadra com'erano prima del primo salvataggio",
+        "Riscrive i byte che la squadra aveva prima del primo salvataggio del registro, come "
+        "un salvataggio solo che undo riprende; una riga per modifica. Senza opzioni: le due "
+        "divise (SQUADRA come lo legge palette) e le classi (SQUADRA come lo legge classes). Nulla "
+        "da ripristinare: uscita 1.\n"
+        "  --kit 1|2     solo quella divisa\n"
+        "  --classes     solo le classi\n"
+        "  --no-journal  non annota il salvataggio nel registro (undo non lo riprende)\n"
+        "  --keep N      il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
+        kRestoreOptions, 2, 2, Cmd_Restore},
 };
 
 constexpr std::size_t kSummaryIndent = 6; // a command's summary, under its synopsis

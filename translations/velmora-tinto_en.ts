@@ -1028,6 +1028,14 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
         <translation>Colour in hexadecimal</translation>
     </message>
     <message>
+        <source>La patch non può prendere il posto del registro dei salvataggi dell&apos;immagine CD: nessun file è stato creato.</source>
+        <translation>The patch cannot take the place of the CD image&apos;s save journal: no file was created.</translation>
+    </message>
+    <message>
+        <source>Lasciati fuori i settori che differiscono dall&apos;originale solo nei byte di controllo (EDC/ECC), cioè riparati: %1.</source>
+        <translation>Left out the sectors that differ from the original only in their check bytes (EDC/ECC), that is repaired: %1.</translation>
+    </message>
+    <message>
         <source>Il colore dei cursori come #RRGGBB a 8 bit per canale, come lo leggono i programmi di grafica (il livello 31 è FF); si scrive un #RRGGBB o le quattro cifre del gioco (come FF7F). L&apos;anteprima a sinistra mostra invece i valori dei cursori (31 è 248).</source>
         <translation>The sliders&apos; colour as #RRGGBB, 8 bits a channel, as paint programs read it (level 31 is FF); type a #RRGGBB or the game&apos;s four digits (such as FF7F). The preview on the left shows the sliders&apos; values instead (31 is 248).</translation>
     </message>

@@ -132,6 +132,8 @@ class DesktopTest : public QObject {
     void windowPlace();
     void fitOnScreen_data();
     void fitOnScreen();
+    void startSize_data();
+    void startSize();
     void lastFolders();
     void checkAsksBeforeRepair_data();
     void checkAsksBeforeRepair();
@@ -297,6 +299,22 @@ void DesktopTest::fitOnScreen() {
     QFETCH(QSize, minimum);
     QFETCH(QRect, fitted);
     QCOMPARE(vt::ui::Fit_On_Screen(saved, QRect(100, 50, 800, 600), minimum), fitted);
+}
+
+void DesktopTest::startSize_data() {
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<QSize>("size");
+    // The window's own size 893x520, its smallest 893x438.
+    QTest::newRow("roomy screen") << QSize(1904, 1032) << QSize(893, 520);
+    QTest::newRow("low screen") << QSize(1904, 480) << QSize(893, 480);
+    QTest::newRow("lower than the smallest") << QSize(1904, 352) << QSize(893, 520);
+    QTest::newRow("narrow and low, as 800x800 at scale 2") << QSize(384, 352) << QSize(893, 520);
+}
+
+void DesktopTest::startSize() {
+    QFETCH(QSize, room);
+    QFETCH(QSize, size);
+    QCOMPARE(vt::ui::Start_Size(QSize(893, 520), QSize(893, 438), room), size);
 }
 
 void DesktopTest::lastFolders() {
