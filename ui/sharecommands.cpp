@@ -12,13 +12,13 @@
 #include "statusline.h"
 
 #include <batchnames.h>
+#include <classes.h>
 #include <fileio.h>
 #include <hextext.h>
 #include <kitfile.h>
 #include <palette.h>
 #include <palettefile.h>
 #include <ppf.h>
-#include <teamimport.h>
 #include <teams.h>
 
 #include <QAction>
@@ -54,6 +54,22 @@ QString Patch_About(const Patch& patch) {
         lines << QCoreApplication::translate("Velmora_Tinto", "FILE_ID.DIZ:\n%1")
                      .arg(QString::fromStdString(Printable_Text(*patch.fileIdDiz)).trimmed());
     return lines.isEmpty() ? QString() : QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+}
+
+// Whether a record of `patch` writes into one of `fields` (image position, length); also when the
+// patch cannot be read again, as nothing can be told then.
+bool Patch_Touches(const PatchFile& patch, std::initializer_list<std::pair<ImagePos, int>> fields) {
+    bool touches = false;
+    const Status walked = patch.For_Each([&](const RecordView& record) {
+        for (const auto& [position, length] : fields) {
+            const std::uint64_t first = std::uint64_t(position - 1);
+            if (record.offset < first + std::uint64_t(length) &&
+                first < record.offset + record.data.size())
+                touches = true;
+        }
+        return Status::Ok();
+    });
+    return touches || !walked;
 }
 
 } // namespace
@@ -271,15 +287,15 @@ void MainWindow::applyPatch() {
 
     // Unsaved edits of a team the patch changes would be shown over: asked about only now that
     // the patch is chosen and checked. Teams it leaves alone keep their edits.
-    const auto changes = Changes_Of_Runs(image_, plan.runs);
     const int shownKit = paletteTab_->filledTeam();
     const int shownClasses = classTab_->shownTeam();
     const bool paletteTouched =
-        !changes || std::any_of(changes->palettes.begin(), changes->palettes.end(),
-                                [&](const PaletteChange& c) { return c.team == shownKit; });
+        shownKit >= 0 && Patch_Touches(patch, {{Kit_Pos(shownKit, 1), kKitBytes},
+                                               {Kit_Pos(shownKit, 2), kKitBytes}});
     const bool classesTouched =
-        !changes || std::any_of(changes->classes.begin(), changes->classes.end(),
-                                [&](const ClassChange& c) { return c.team == shownClasses; });
+        shownClasses >= 0 &&
+        Patch_Touches(patch, {{Home_Class_Pos(shownClasses), kClassEntryBytes},
+                              {Away_Class_Pos(shownClasses), kClassEntryBytes}});
     if (!settleUnsavedChanges({.palette = paletteTouched, .classes = classesTouched}))
         return;
 
