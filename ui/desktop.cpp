@@ -77,6 +77,13 @@ void MainWindow::buildDesktopCommands() {
     connect(checkAction_, &QAction::triggered, this, &MainWindow::checkImage);
 
     commandMenu_->addSeparator();
+    QAction* quit = commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Esci"));
+    quit->setObjectName(QStringLiteral("actEsci"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setToolTip(QCoreApplication::translate(
+        "Velmora_Tinto", "Chiude il programma, chiedendo prima delle modifiche non salvate"));
+    addAction(quit); // the key works while the menu is closed
+    connect(quit, &QAction::triggered, this, &QWidget::close);
     QMenu* languages = Named(
         commandMenu_->addMenu(QCoreApplication::translate("Velmora_Tinto", "Lingua")), "mnuLingua");
     languages->menuAction()->setToolTip(QCoreApplication::translate(

@@ -94,6 +94,16 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     connect(paletteTab_, &PaletteTab::outcome, statusLine_, &StatusLine::showOutcome);
     connect(classTab_, &ClassTab::outcome, statusLine_, &StatusLine::showOutcome);
     new FocusRing(this);
+    const auto windowKey = [this](const char* name, const QKeySequence& keys, auto run) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(keys);
+        addAction(action);
+        connect(action, &QAction::triggered, this, run);
+        return action;
+    };
+    windowKey("actApri", QKeySequence::Open, [this] { openImage(QString(), Opening::Reopen); });
+    windowKey("actAiuto", QKeySequence(Qt::Key_F1), [this] { paletteTab_->help(); });
     auto* save = new QShortcut(QKeySequence::Save, this);
     connect(save, &QShortcut::activated, this, &MainWindow::saveShownTab);
     // A tab shown gets the keyboard at its team list.

@@ -105,17 +105,13 @@ void MainWindow::exportPalette() {
         showFailure(failed, written.error);
         return;
     }
-    statusLine_->showOutcome(QCoreApplication::translate("Velmora_Tinto", "Tavolozza esportata: %1")
-                                 .arg(QFileInfo(path).fileName()));
-    QString text =
-        QCoreApplication::translate("Velmora_Tinto", "Tavolozza creata con successo:\n%1")
-            .arg(Shown_Path(path));
+    QString told = QCoreApplication::translate("Velmora_Tinto", "Tavolozza esportata: %1")
+                       .arg(QFileInfo(path).fileName());
     if (paletteTab_->hasUnsavedChanges())
-        text += QCoreApplication::translate(
-            "Velmora_Tinto",
-            "\n\nI colori non ancora salvati non sono nel file: vi sono quelli che l'immagine CD "
-            "contiene.");
-    message(QMessageBox::Information, text);
+        told += QStringLiteral("  ·  ") +
+                QCoreApplication::translate(
+                    "Velmora_Tinto", "con i colori dell'immagine CD, non quelli non salvati");
+    statusLine_->showOutcome(told);
 }
 
 void MainWindow::importPalette() {

@@ -66,6 +66,30 @@ QLabel* Channel_Label(const QString& text, const char* name, const QColor& backg
     return label;
 }
 
+// The zone names are the core's, in Italian; here they are marked for the translation.
+[[maybe_unused]] constexpr const char* kZoneTexts[] = {
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "contorno di colletto, maglia e pantaloncini"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "fascia in cima alle maniche"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "fianchi della maglia sotto le braccia"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "colletto e fondo delle maniche"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "fascia diagonale sulle maniche"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "righe sottili sul davanti, ai lati"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "cuciture tra maniche e corpo"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "riga sottile in cima alle maniche"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "stemma sul petto"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "due segni allo scollo"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "pantaloncini"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "bande ai lati dei pantaloncini"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "elastico e bordi dei pantaloncini"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "righe sottili ai lati dei pantaloncini"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "davanti della maglia")};
+
+QString Zone_Text(int slot) {
+    const QString zone =
+        QCoreApplication::translate("Velmora_Tinto", std::string(Zone_Name(slot)).c_str());
+    return QCoreApplication::translate("Velmora_Tinto", "Colore %1: %2").arg(slot).arg(zone);
+}
+
 QScrollBar* Colour_Slider(const char* name, const QString& accessibleName) {
     auto* slider = Named(new QScrollBar(Qt::Horizontal), name);
     slider->setRange(0, kSliderMax);
@@ -154,6 +178,7 @@ void PaletteTab::build() {
         const QByteArray optionName = "optByte" + QByteArray::number(i);
         slotCaptions_[i] = Value_Label<SwatchLabel>(QString(), captionName.constData());
         slotCaptions_[i]->setMinimumWidth(captionWidth);
+        slotCaptions_[i]->Set_Zone(Zone_Text(i));
         slotOptions_[i] = Named(new QRadioButton, optionName.constData());
         slotOptions_[i]->setAccessibleName(
             QCoreApplication::translate("Velmora_Tinto", "Colore %1").arg(i));
@@ -239,7 +264,8 @@ void PaletteTab::build() {
     zonePicture_ = Picture_Label("imgShirt",
                                  QCoreApplication::translate("Velmora_Tinto", "Zone della maglia"));
     helpButton_ = Button(QStringLiteral("?"), "cmdHelp");
-    helpButton_->setToolTip(QCoreApplication::translate("Velmora_Tinto", "Help"));
+    helpButton_->setToolTip(
+        Keys_Tip(QCoreApplication::translate("Velmora_Tinto", "Help"), QKeySequence(Qt::Key_F1)));
     helpButton_->setAccessibleName(QCoreApplication::translate("Velmora_Tinto", "Aiuto"));
     helpButton_->setFixedWidth(helpButton_->sizeHint().height() + 8);
     zonePictureCaption_ = Picture_Caption(
@@ -341,8 +367,10 @@ void PaletteTab::build() {
         Button(QCoreApplication::translate("Velmora_Tinto", "&Importa Maglia"), "cmdImp");
     exportButton_ =
         Button(QCoreApplication::translate("Velmora_Tinto", "&Esporta Maglia"), "cmdExp");
-    openButton_->setToolTip(QCoreApplication::translate(
-        "Velmora_Tinto", "Apre un'altra immagine CD al posto di quella aperta"));
+    openButton_->setToolTip(
+        Keys_Tip(QCoreApplication::translate("Velmora_Tinto",
+                                             "Apre un'altra immagine CD al posto di quella aperta"),
+                 QKeySequence::Open));
     saveButton_->setToolTip(QCoreApplication::translate(
         "Velmora_Tinto", "Scrive nell'immagine CD i colori della divisa mostrata"));
     newButton_->setToolTip(QCoreApplication::translate(

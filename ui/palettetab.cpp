@@ -562,6 +562,13 @@ void PaletteTab::pasteColour() {
     onSlotChosen(*slot); // the sliders take the pasted colour, as on choosing the slot
 }
 
+bool PaletteTab::help() {
+    if (!helpButton_->isVisible() || !helpButton_->isEnabled())
+        return false;
+    helpButton_->click();
+    return true;
+}
+
 void PaletteTab::onHelpClicked() {
     host_.message(QMessageBox::Information, Help_Lines().join(QStringLiteral("\r\n")));
 }

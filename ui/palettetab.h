@@ -95,6 +95,9 @@ class PaletteTab : public QWidget {
     // when it changed the slots or the import state, is recorded as one edit.
     void recordEdit(const QString& what, const std::function<void()>& change);
 
+    // F1: what "?" does, when it can be clicked; false when it cannot.
+    bool help();
+
   signals:
     // "Apri Immagine CD" was clicked.
     void openImageClicked();

@@ -7,6 +7,7 @@
 #include "controls.h"
 #include "palettetab.h"
 #include "savehistory.h"
+#include "statusline.h"
 
 #include <QAction>
 #include <QApplication>
@@ -137,11 +138,14 @@ void MainWindow::takeBack(bool undo, int steps) {
     } else {
         rereadTouched(*done);
         emit imageChanged();
-        QString text = undo ? QCoreApplication::translate("Velmora_Tinto", "Salvataggio annullato:")
-                            : QCoreApplication::translate("Velmora_Tinto", "Salvataggio ripetuto:");
+        // A success of our own is told in the status line; failures stay modal.
+        QStringList what;
         for (const JournalEntry& entry : *done)
-            text += QStringLiteral("\n") + QString::fromStdString(entry.what);
-        message(QMessageBox::Information, text);
+            what << QString::fromStdString(entry.what);
+        statusLine_->showOutcome(
+            (undo ? QCoreApplication::translate("Velmora_Tinto", "Salvataggio annullato: %1")
+                  : QCoreApplication::translate("Velmora_Tinto", "Salvataggio ripetuto: %1"))
+                .arg(what.join(QStringLiteral("; "))));
     }
     updateSaveCommands();
 }

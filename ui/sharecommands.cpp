@@ -172,22 +172,19 @@ void MainWindow::exportPatch() {
     }
     if (path.isEmpty())
         return;
-    statusLine_->showOutcome(QCoreApplication::translate("Velmora_Tinto", "Patch esportata: %1")
-                                 .arg(QFileInfo(path).fileName()));
-    QString text = QCoreApplication::translate("Velmora_Tinto",
-                                               "Patch creata con successo:\n%1\n%2 byte cambiati "
-                                               "in %3 record.")
-                       .arg(Shown_Path(path))
-                       .arg(qulonglong(exported.bytes))
-                       .arg(qulonglong(exported.records));
+    statusLine_->showOutcome(
+        QCoreApplication::translate("Velmora_Tinto", "Patch esportata: %1, %2 byte in %3 record")
+            .arg(QFileInfo(path).fileName())
+            .arg(qulonglong(exported.bytes))
+            .arg(qulonglong(exported.records)));
+    // What was left out is worth a box of its own; the success alone is not.
     if (!exported.repairsLeftOut.empty())
-        text += QStringLiteral("\n\n") +
+        message(QMessageBox::Information,
                 QCoreApplication::translate(
                     "Velmora_Tinto",
                     "Lasciati fuori i settori che differiscono dall'originale solo nei byte di "
                     "controllo (EDC/ECC), cioè riparati: %1.")
-                    .arg(Sector_List(exported.repairsLeftOut));
-    message(QMessageBox::Information, text);
+                    .arg(Sector_List(exported.repairsLeftOut)));
 }
 
 void MainWindow::applyPatch() {

@@ -45,17 +45,25 @@ void SwatchLabel::Show_Caption(const QString& caption) {
         palette.setColor(QPalette::Window, colour);
         palette.setColor(QPalette::WindowText,
                          Black_Text_Reads_Better(Rgb8_Of(colour)) ? Qt::black : Qt::white);
-        QString tip = QCoreApplication::translate("Velmora_Tinto", "Rosso %1, Verde %2, Blu %3")
+        // As paint programs write it, then the game's levels.
+        QString tip = QStringLiteral("#%1%2%3  ·  ")
+                          .arg(Level_To_8bit(levels->red), 2, 16, QLatin1Char('0'))
+                          .arg(Level_To_8bit(levels->green), 2, 16, QLatin1Char('0'))
+                          .arg(Level_To_8bit(levels->blue), 2, 16, QLatin1Char('0'))
+                          .toUpper() +
+                      QCoreApplication::translate("Velmora_Tinto", "Rosso %1, Verde %2, Blu %3")
                           .arg(levels->red)
                           .arg(levels->green)
                           .arg(levels->blue);
+        if (!zone_.isEmpty())
+            tip = zone_ + QStringLiteral("\n") + tip;
         if (levels->topBit)
             tip += QCoreApplication::translate("Velmora_Tinto",
                                                "\nBit alto impostato: la modifica lo azzera");
         setToolTip(tip);
     } else {
         palette.setBrush(QPalette::Window, QBrush(QColor(0x8a, 0x8f, 0x99), Qt::BDiagPattern));
-        setToolTip(No_Colour());
+        setToolTip(zone_.isEmpty() ? No_Colour() : zone_ + QStringLiteral("\n") + No_Colour());
     }
     setPalette(palette);
     setAutoFillBackground(true);

@@ -503,8 +503,8 @@ void DesktopTest::english() {
         QCOMPARE(h.Get<QLabel>(QStringLiteral("statusOutcome"))->text(),
                  QStringLiteral("Saved: Ireland, Kit 1"));
         h.Click(QStringLiteral("cmdAnnullaSalvataggio"));
-        QCOMPARE(h.Message_Texts().constLast(),
-                 QStringLiteral("Save undone:\nPalette Ireland, 1^ Divisa"));
+        QCOMPARE(h.Get<QLabel>(QStringLiteral("statusOutcome"))->text(),
+                 QStringLiteral("Save undone: Palette Ireland, 1^ Divisa"));
     }
     // Italian, the window's own language, needs no file of ours.
     const auto translators = vt::ui::Install_Translations(QStringLiteral("it"));

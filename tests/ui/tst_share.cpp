@@ -108,8 +108,8 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     Trigger(h, "actEsportaPatch");
     QCOMPARE(h.dialogs.saveRequests.size(), 1u);
     QCOMPARE(h.dialogs.saveRequests[0].filters, QStringList(QStringLiteral("Patch PPF (*.ppf)")));
-    QVERIFY2(Last_Message(h).startsWith(QStringLiteral("Patch creata con successo")),
-             qPrintable(Last_Message(h)));
+    const QString told = h.Get<QLabel>(QStringLiteral("statusOutcome"))->text();
+    QVERIFY2(told.startsWith(QStringLiteral("Patch esportata: saves.ppf")), qPrintable(told));
     // The next patch dialog starts where this one ended.
     h.dialogs.Answer_Cancel();
     Trigger(h, "actApplicaPatch");
@@ -344,8 +344,8 @@ void ShareTest::paletteRoundTrip() {
     QCOMPARE(h.dialogs.saveRequests.size(), 1u);
     QCOMPARE(h.dialogs.saveRequests[0].fileName, QStringLiteral("PS_IRELAND_1.gpl"));
     QCOMPARE(h.dialogs.saveRequests[0].filters.size(), 3);
-    QVERIFY2(Last_Message(h).startsWith(QStringLiteral("Tavolozza creata con successo")),
-             qPrintable(Last_Message(h)));
+    const QString told = h.Get<QLabel>(QStringLiteral("statusOutcome"))->text();
+    QVERIFY2(told.startsWith(QStringLiteral("Tavolozza esportata: ")), qPrintable(told));
     QCOMPARE(vt::Palette_Format_Of(QFile::encodeName(path).toStdString()).has_value(), true);
 
     h.Pick(QStringLiteral("cboSeqSQ"), 3);

@@ -110,6 +110,8 @@ class UnsavedTest : public QObject {
     void colourFieldReadsBothForms_data();
     void colourFieldReadsBothForms();
     void pickerOpensOnTheSliders();
+    void slotTooltipsNameZones();
+    void windowKeys();
 };
 
 void UnsavedTest::initTestCase() {
@@ -659,6 +661,52 @@ void UnsavedTest::pickerOpensOnTheSliders() {
     h.dialogs.Answer_Colour(QColor());
     h.Click("cmdPick");
     QCOMPARE(h.dialogs.colourRequests, std::vector<QColor>{QColor(255, 0, 255)});
+}
+
+void UnsavedTest::slotTooltipsNameZones() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", 0);
+    QCOMPARE(h.Get<QLabel>("lblByte11")->toolTip(),
+             QStringLiteral("Colore 11: pantaloncini\n#FFFF00  ·  Rosso 31, Verde 31, Blu 0"));
+    QVERIFY(h.Get<QLabel>("lblByte15")
+                ->toolTip()
+                .startsWith(QStringLiteral("Colore 15: davanti della maglia\n#")));
+}
+
+// Ctrl+O opens as "Apri Immagine CD" does, F1 does what "?" does while it can be clicked, and
+// Ctrl+Q closes through the question.
+void UnsavedTest::windowKeys() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    h.Pick("cboSeqSQ", kTeam);
+    const auto press = [&h](const QKeySequence& keys) {
+        QTest::keySequence(
+            QApplication::focusWidget() ? QApplication::focusWidget() : h.window.get(), keys);
+    };
+    press(QKeySequence(Qt::Key_F1)); // no slot chosen: "?" is hidden
+    QVERIFY(h.dialogs.messages.empty());
+    h.Click("optByte3");
+    press(QKeySequence(Qt::Key_F1));
+    QCOMPARE(h.dialogs.messages.size(), std::size_t(1));
+    QVERIFY(h.dialogs.messages[0].text.startsWith(QStringLiteral("N.B.")));
+
+    h.dialogs.Answer_Cancel();
+    press(QKeySequence(Qt::CTRL | Qt::Key_O));
+    QCOMPARE(h.dialogs.requests.size(), std::size_t(1));
+
+    Edit_Slot1_White(h);
+    h.dialogs.Answer_Save(SaveChoice::Stay);
+    press(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
+    QVERIFY(h.window->isVisible());
+    h.dialogs.Answer_Save(SaveChoice::Discard);
+    press(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QVERIFY(!h.window->isVisible());
+    for (const char* tip : {"cmdOpen", "cmdHelp"})
+        QVERIFY(h.Get<QWidget>(QString::fromLatin1(tip))->toolTip().contains(QStringLiteral("(")));
 }
 
 QTEST_MAIN(UnsavedTest)

@@ -1242,7 +1242,7 @@ void WindowTest::importedCaptionThatIsNoColour() {
     QVERIFY(h.dialogs.messages.empty());
 
     // No swatch: a hatched panel that tells why; the kit's zone stays as drawn.
-    QCOMPARE(h.Get<QLabel>("lblByte1")->toolTip(), QStringLiteral("Non è un colore"));
+    QVERIFY(h.Get<QLabel>("lblByte1")->toolTip().endsWith(QStringLiteral("\nNon è un colore")));
     QVERIFY(Look_Of(h, 1).marginColours >= 2);
     QCOMPARE(Look_Of(h, 2).marginColours, 1);
     // The picker opens at the sliders' colour.
@@ -1698,7 +1698,9 @@ void WindowTest::undoAndRedoOfSaves() {
     h.Click("cmdAnnullaSalvataggio");
     QCOMPARE(Read_All(h.imagePath), afterPalette);
     QCOMPARE(h.Get<QLabel>("lblHome")->text(), storedHome);
-    QCOMPARE(h.Message_Texts(), QStringList("Salvataggio annullato:\nClassi Italy"));
+    QVERIFY(h.Message_Texts().isEmpty()); // a success is told in the status line
+    QCOMPARE(h.Get<QLabel>("statusOutcome")->text(),
+             QStringLiteral("Salvataggio annullato: Classi Italy"));
 
     // Ctrl+Z from the palette tab takes back the kit: its slots show the image again.
     h.Get<QTabWidget>("SSTab1")->setCurrentIndex(0);
@@ -1730,8 +1732,8 @@ void WindowTest::undoAndRedoOfSaves() {
     h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Click("cmdAnnullaSalvataggio");
     h.Click("cmdAnnullaSalvataggio");
-    QCOMPARE(h.dialogs.messages.size(), 2);
-    QCOMPARE(h.dialogs.messages[1].icon, QMessageBox::Critical);
+    QCOMPARE(h.dialogs.messages.size(), 1); // the first undo's success is in the status line
+    QCOMPARE(h.dialogs.messages[0].icon, QMessageBox::Critical);
     QCOMPARE(Read_All(h.imagePath), Replaced(afterPalette, Kit_Pos(1, 1), "\x01\x02"));
 }
 
