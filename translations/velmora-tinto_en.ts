@@ -1093,6 +1093,22 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
         <source>Colore %1: %2</source>
         <translation>Colour %1: %2</translation>
     </message>
+    <message>
+        <source>Ripristina originale</source>
+        <translation>Restore original</translation>
+    </message>
+    <message>
+        <source>Ripristino di %1 non riuscito.</source>
+        <translation>Restoring %1 failed.</translation>
+    </message>
+    <message>
+        <source>Nulla da ripristinare: %1 è com&apos;era prima del primo salvataggio.</source>
+        <translation>Nothing to restore: %1 is as it was before the first save.</translation>
+    </message>
+    <message>
+        <source>Ripristinato: %1, %2 modifiche</source>
+        <translation>Restored: %1, %2 changes</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

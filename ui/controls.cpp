@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeySequence>
 #include <QLabel>
@@ -68,6 +69,10 @@ void Uncheck_All(QButtonGroup* group) {
     for (QAbstractButton* button : group->buttons())
         button->setChecked(false);
     group->setExclusive(true);
+}
+
+QString Restore_Text() {
+    return QCoreApplication::translate("Velmora_Tinto", "Ripristina originale");
 }
 
 QString Keys_Tip(const QString& what, const QKeySequence& keys) {

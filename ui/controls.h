@@ -48,4 +48,7 @@ void Keep_Place_When_Hidden(QWidget* widget);
 // Unchecks every button of an exclusive group, which by itself keeps one checked.
 void Uncheck_All(QButtonGroup* group);
 
+// "Ripristina originale", the command of a team's menu.
+QString Restore_Text();
+
 } // namespace vt::ui

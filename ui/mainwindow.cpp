@@ -10,7 +10,9 @@
 #include "zoneart.h"
 
 #include <palette.h>
+#include <teamimport.h>
 #include <teams.h>
+#include <transaction.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -83,6 +85,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     connect(paletteTab_, &PaletteTab::openImageClicked, this,
             [this] { openImage(QString(), Opening::Reopen); });
     connect(paletteTab_, &PaletteTab::kitSaved, this, &MainWindow::reopenAfterSave);
+    connect(paletteTab_, &PaletteTab::restoreRequested, this, &MainWindow::restoreOriginal);
     connect(paletteTab_, &PaletteTab::kitSaved, this, &MainWindow::updateSaveCommands);
     connect(classTab_, &ClassTab::classesSaved, this, &MainWindow::updateSaveCommands);
     connect(classTab_, &ClassTab::classesSaved, this, &MainWindow::imageChanged);
@@ -215,6 +218,7 @@ void MainWindow::showOverview() {
     if (!overview_) {
         overview_ = new TeamOverview(image_, dialogs_, this);
         connect(this, &MainWindow::imageChanged, overview_, &TeamOverview::imageChanged);
+        connect(overview_, &TeamOverview::restoreRequested, this, &MainWindow::restoreOriginal);
         connect(overview_, &TeamOverview::teamActivated, this, [this](int team) {
             if (paletteTab_->pickTeam(team))
                 tabs_->setCurrentWidget(paletteTab_);
@@ -223,6 +227,48 @@ void MainWindow::showOverview() {
     overview_->show();
     overview_->raise();
     overview_->activateWindow();
+}
+
+void MainWindow::restoreOriginal(int team) {
+    if (!image_.is_open() || !Is_Team(TeamList::List2D, team))
+        return;
+    const QString name = From_Bytes(Team_Names(TeamList::List2D)[std::size_t(team)]);
+    const QString failed =
+        QCoreApplication::translate("Velmora_Tinto", "Ripristino di %1 non riuscito.").arg(name);
+    TeamPick pick;
+    pick.teams2d = {team};
+    const auto plan = Restore_Plan(image_, pick);
+    if (!plan) {
+        showFailure(failed, plan.error());
+        return;
+    }
+    if (plan->changes.count() == 0) {
+        message(QMessageBox::Information,
+                QCoreApplication::translate("Velmora_Tinto",
+                                            "Nulla da ripristinare: %1 è com'era prima del primo "
+                                            "salvataggio.")
+                    .arg(name));
+        return;
+    }
+    const int team3d = Team_3D_From_2D(team);
+    if (!settleUnsavedChanges({.palette = paletteTab_->filledTeam() == team,
+                               .classes = classTab_->shownTeam() == team3d}))
+        return;
+    const Status saved =
+        Save_Runs(image_, std::span<const ByteRun>(plan->runs),
+                  {"Ripristino " + name.toStdString(), 0, -1}); // as restore names it
+    if (!saved) {
+        showFailure(failed, saved.error);
+        return;
+    }
+    paletteTab_->rereadTeam(team);
+    classTab_->rereadTeam(team3d);
+    updateSaveCommands();
+    emit imageChanged();
+    statusLine_->showOutcome(
+        QCoreApplication::translate("Velmora_Tinto", "Ripristinato: %1, %2 modifiche")
+            .arg(name)
+            .arg(qulonglong(plan->changes.count())));
 }
 
 // ---- The open image -------------------------------------------------------------------------

@@ -97,6 +97,9 @@ class MainWindow : public QWidget, private TabHost {
     // After an undo or redo: the tabs showing a team it touched read it again.
     void rereadTouched(const std::vector<JournalEntry>& entries);
     void addOverviewCommand();
+    // "Ripristina originale": `team` (2D list) back to its kits and classes as they were before
+    // the journal's first save of them, as one save.
+    void restoreOriginal(int team);
 
     // Desktop conveniences (desktop.cpp): recent images, the sector check, the language.
     void buildDesktopCommands();

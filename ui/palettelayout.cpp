@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -426,6 +427,21 @@ void PaletteTab::build() {
 
 void PaletteTab::connectHandlers() {
     connect(openButton_, &QPushButton::clicked, this, &PaletteTab::openImageClicked);
+    // The team list's own text menu, with the team's restore after it.
+    QLineEdit* teamText = team_.list->lineEdit();
+    teamText->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(teamText, &QWidget::customContextMenuRequested, this, [this, teamText](QPoint pos) {
+        QMenu* menu = teamText->createStandardContextMenu();
+        menu->setObjectName(QStringLiteral("mnuSquadra"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        QAction* restore = menu->addAction(Restore_Text());
+        restore->setObjectName(QStringLiteral("actRipristina"));
+        const int team = team_.selectedTeam();
+        restore->setEnabled(team >= 0 && image_.is_open());
+        connect(restore, &QAction::triggered, this, [this, team] { emit restoreRequested(team); });
+        menu->popup(teamText->mapToGlobal(pos));
+    });
     connect(slotGroup_, &QButtonGroup::idToggled, this, [this](int slot, bool checked) {
         if (checked)
             onSlotChosen(slot);

@@ -101,6 +101,8 @@ class PaletteTab : public QWidget {
   signals:
     // "Apri Immagine CD" was clicked.
     void openImageClicked();
+    // "Ripristina originale" in the team list's menu, for the team picked (2D index).
+    void restoreRequested(int team);
     // A kit was written into the image, and the user told so.
     void kitSaved();
     // What the slots show, or how they compare with the image, may have changed.

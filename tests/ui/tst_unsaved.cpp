@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -112,6 +113,7 @@ class UnsavedTest : public QObject {
     void pickerOpensOnTheSliders();
     void slotTooltipsNameZones();
     void windowKeys();
+    void restoreOriginal();
 };
 
 void UnsavedTest::initTestCase() {
@@ -707,6 +709,74 @@ void UnsavedTest::windowKeys() {
     QVERIFY(!h.window->isVisible());
     for (const char* tip : {"cmdOpen", "cmdHelp"})
         QVERIFY(h.Get<QWidget>(QString::fromLatin1(tip))->toolTip().contains(QStringLiteral("(")));
+}
+
+// "Ripristina originale" from the team list's menu gives the team's original bytes back, and
+// nothing else; undo takes it back.
+void UnsavedTest::restoreOriginal() {
+    Harness h;
+    QVERIFY(h.Start());
+    const QByteArray before = Read_All(h.imagePath);
+    h.Pick("cboSeqSQ", kTeam);
+    h.Pick("cboShirt", 1);
+    Edit_Slot1_White(h);
+    h.Click("cmdSalva");
+    h.Pick("cboSeqSQ", 31);
+    Edit_Slot1_White(h);
+    h.Click("cmdSalva");
+    const QByteArray otherTeam = Replaced(before, Kit_Pos(31, 1), QByteArray::fromHex("FF7F"));
+    h.Get<QTabWidget>("SSTab1")->setCurrentIndex(1);
+    h.Pick("cboSeqSq2", kTeam); // the same team in both lists
+    h.Click("optRsH");
+    h.Click("optVrA");
+    h.Click("cmdSave");
+    h.Get<QTabWidget>("SSTab1")->setCurrentIndex(0);
+    h.Pick("cboSeqSQ", kTeam);
+    Edit_Slot1_White(h); // unsaved, on the team restored: asked about
+    const QByteArray saved = Read_All(h.imagePath);
+
+    const auto restore = [&h] {
+        QLineEdit* text = h.Get<QComboBox>("cboSeqSQ")->lineEdit();
+        emit text->customContextMenuRequested(QPoint(2, 2));
+        auto* menu = h.window->findChild<QMenu*>(QStringLiteral("mnuSquadra"));
+        QVERIFY(menu);
+        auto* action = menu->findChild<QAction*>(QStringLiteral("actRipristina"));
+        QVERIFY(action && action->isEnabled());
+        action->trigger();
+        menu->close();
+    };
+    h.dialogs.Answer_Save(SaveChoice::Stay);
+    restore();
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
+    QCOMPARE(Read_All(h.imagePath), saved);
+    h.dialogs.Answer_Save(SaveChoice::Discard);
+    restore();
+    QCOMPARE(Read_All(h.imagePath), otherTeam);
+    QCOMPARE(h.Captions(), Stored_Kit(before, kTeam, 1));
+    QVERIFY(h.Get<QLabel>("statusOutcome")->text().startsWith(QStringLiteral("Ripristinato: ")));
+    QCOMPARE(h.dialogs.messages.size(), std::size_t(3)); // the three saves' own, none more
+
+    h.dialogs.messages.clear();
+    restore(); // nothing left to restore
+    QCOMPARE(h.dialogs.messages.size(), std::size_t(1));
+    QVERIFY(h.dialogs.messages[0].text.startsWith(QStringLiteral("Nulla da ripristinare")));
+    h.Click("cmdAnnullaSalvataggio"); // one save, taken back whole
+    QCOMPARE(Read_All(h.imagePath), saved);
+
+    // The overview's team menu restores the team under the pointer.
+    Action(h, "actPanoramica")->trigger();
+    auto* overview = h.window->findChild<QWidget*>(QStringLiteral("frmPanoramica"));
+    QVERIFY(overview && QTest::qWaitForWindowExposed(overview));
+    auto* grid = overview->findChild<QListView*>(QStringLiteral("lstSquadre"));
+    const QModelIndex index = grid->model()->index(31, 0);
+    grid->scrollTo(index);
+    emit grid->customContextMenuRequested(grid->visualRect(index).center());
+    auto* menu = overview->findChild<QMenu*>(QStringLiteral("mnuSquadraPanoramica"));
+    QVERIFY(menu && !menu->actions().isEmpty());
+    menu->actions().constFirst()->trigger();
+    menu->close();
+    QCOMPARE(Read_All(h.imagePath),
+             Replaced(saved, Kit_Pos(31, 1), before.mid(Kit_Pos(31, 1) - 1, 2)));
 }
 
 QTEST_MAIN(UnsavedTest)
