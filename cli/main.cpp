@@ -45,6 +45,7 @@ constexpr std::array kImportTeamsOptions{
     OptionSpec{"--team", true},     kAll,       OptionSpec{"--palettes", false},
     OptionSpec{"--classes", false}, kNoJournal, kKeep};
 constexpr std::array kRestoreOptions{kKit, OptionSpec{"--classes", false}, kNoJournal, kKeep};
+constexpr std::array kPatchInfoOptions{OptionSpec{"--image", true}, kJson};
 
 struct Command {
     std::string_view name;
@@ -190,6 +191,17 @@ const std::array kCommands{
         "  --no-journal          non annota il salvataggio nel registro (undo non lo riprende)\n"
         "  --keep N              il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
         kApplyPatchOptions, 2, 2, Cmd_Apply_Patch},
+    Command{"patch-info", "PATCH [--image IMMAGINE] [--json]",
+            "mostra che cosa cambia una patch, squadra per squadra, prima di applicarla",
+            "Legge la patch (PPF, xdelta, BPS o IPS, riconosciuta dal contenuto) senza scrivere "
+            "nulla: una riga per colore, classe o nome che cambia, raggruppate per squadra; poi "
+            "quante modifiche, i settori in cui cambiano solo EDC ed ECC e gli altri byte.\n"
+            "  --image IMMAGINE  confronta con IMMAGINE: i valori vecchi sono i suoi, e \"stato:\" "
+            "dice se la patch è applicabile, già applicata, applicata in parte o per un'altra "
+            "immagine (xdelta, BPS e IPS si leggono solo così)\n"
+            "  --json            un oggetto JSON {format, description, state, changes, "
+            "check_bytes, other}\n",
+            kPatchInfoOptions, 1, 1, Cmd_Patch_Info},
     Command{"diff", "IMMAGINE_A IMMAGINE_B [--json]",
             "mostra che cosa cambia tra due immagini, squadra per squadra",
             "Confronta due immagini della stessa dimensione (altrimenti uscita 2): una riga per "
