@@ -137,6 +137,9 @@ void MainWindow::takeBack(bool undo, int steps) {
     if (!done) {
         showFailure(failed, done.error());
     } else {
+        // A save taken back or written again is a refill: no edit is left to step through.
+        paletteTab_->edits()->clear();
+        classTab_->edits()->clear();
         rereadTouched(*done);
         emit imageChanged();
         // A success of our own is told in the status line; failures stay modal.
