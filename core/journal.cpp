@@ -567,6 +567,10 @@ Result<std::string> Resolve_Unfinished(Image& image) {
         return tail.status();
     if (Status dropped = file.Drop_Torn(); !dropped)
         return dropped;
+    // Taking a save back writes the image as a save does: readers beside the editor wait.
+    auto hold = image.Hold_For_Save();
+    if (!hold)
+        return hold.status();
     auto resolved = journal::Resolve(image, file, *tail);
     if (!resolved)
         return resolved.status();
@@ -644,10 +648,17 @@ Result<std::vector<JournalEntry>> Take_Again(Image& image, int steps, bool write
 } // namespace
 
 Result<std::vector<JournalEntry>> Undo(Image& image, int steps) {
+    // An undo or redo writes the image as a save does: readers beside the editor wait for it.
+    auto hold = image.Hold_For_Save();
+    if (!hold)
+        return Nothing_Written(hold.status());
     return Take_Back(image, steps, true);
 }
 
 Result<std::vector<JournalEntry>> Redo(Image& image, int steps) {
+    auto hold = image.Hold_For_Save();
+    if (!hold)
+        return Nothing_Written(hold.status());
     return Take_Again(image, steps, true);
 }
 

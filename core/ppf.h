@@ -2,6 +2,7 @@
 
 #include "fileio.h"
 #include "image.h"
+#include "patchformat.h"
 #include "status.h"
 #include "transaction.h"
 
@@ -136,9 +137,19 @@ struct ExportPatchOptions {
     std::string description;
     bool withRepairs = false; // keep the sectors that only a repair changed
     bool writeEmpty = true;   // false: a patch without records is not written (nor asked for)
+    // The format written; none: refused (UnknownFormat) after the checks of the target.
+    std::optional<PatchFormat> format = PatchFormat::Ppf;
 };
 
-enum class ExportRefusal { None, Empty, ReplacesImage, ReplacesJournal, NotAFile, Failed };
+enum class ExportRefusal {
+    None,
+    Empty,
+    ReplacesImage,
+    ReplacesJournal,
+    NotAFile,
+    UnknownFormat,
+    Failed
+};
 
 struct ExportedPatch {
     Status status;

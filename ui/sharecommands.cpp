@@ -167,6 +167,7 @@ void MainWindow::exportPatch() {
                                             "creato."));
         return;
     case ExportRefusal::NotAFile:
+    case ExportRefusal::UnknownFormat: // the window exports PPF
     case ExportRefusal::Failed:
         showFailure(failed, exported.status.error);
         return;
