@@ -110,6 +110,8 @@ QSpinBox* Level_Box(const char* name, const QString& accessibleName) {
     box->setToolTip(QCoreApplication::translate(
         "Velmora_Tinto", "Livello del canale, da 0 a 31: si scrive o si cambia con le frecce"));
     box->setAlignment(Qt::AlignRight);
+    if (QLineEdit* text = box->findChild<QLineEdit*>())
+        Pass_Undo_On(text, box);
     return box;
 }
 
@@ -241,6 +243,7 @@ void PaletteTab::build() {
     rgbField_->setMinimumWidth(
         rgbField_->fontMetrics().horizontalAdvance(QStringLiteral("#DDDDDDD")) + 16);
     rgbField_->setText(QStringLiteral("#000000"));
+    Pass_Undo_On(rgbField_);
     redCaption->setBuddy(redSlider_);
     greenCaption->setBuddy(greenSlider_);
     blueCaption->setBuddy(blueSlider_);

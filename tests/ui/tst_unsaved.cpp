@@ -465,6 +465,15 @@ void UnsavedTest::undoKeyTakesTypingFirst() {
     QCOMPARE(h.Caption(1), QStringLiteral("FF7F")); // the edit is still there
     Press_Undo();
     QVERIFY(h.Caption(1) != QStringLiteral("FF7F"));
+    // The colour row's fields, filled by the sliders, have no typing of their own to take back.
+    for (const char* field : {"txtRGB", "spnVerde"}) {
+        h.Get<QWidget>("optByte1")->setFocus();
+        Press_Undo(true);
+        QCOMPARE(h.Caption(1), QStringLiteral("FF7F"));
+        h.Get<QWidget>(QString::fromLatin1(field))->setFocus();
+        Press_Undo();
+        QVERIFY2(h.Caption(1) != QStringLiteral("FF7F"), field);
+    }
 }
 
 // Undone, an import fill gives back the slots and the import state as they were.
