@@ -133,8 +133,11 @@ MadePatch Make_Patch(const std::string& original, const std::string& modified,
 Result<Patch> Patch_From_Journal(const Image& image, bool withRepairs = true,
                                  std::vector<std::uint64_t>* repairsLeftOut = nullptr);
 
+// What the window asks with the target (pickTarget) is read only once the target is chosen:
+// description, undo and format.
 struct ExportPatchOptions {
     std::string description;
+    bool undo = true;         // PPF 3.0 undo data (some emulators need a patch without)
     bool withRepairs = false; // keep the sectors that only a repair changed
     bool writeEmpty = true;   // false: a patch without records is not written (nor asked for)
     // The format written; none: refused (UnknownFormat) after the checks of the target.

@@ -383,7 +383,6 @@ ExportedPatch Export_Patch(const Image& image, const ExportPatchOptions& options
             return failed(ExportRefusal::Failed,
                           Status::Fail("Esportazione della patch non riuscita: " + made.error()));
         Patch patch = std::move(made).value();
-        patch.description = options.description;
         exported.empty = patch.records.empty();
         if (exported.empty && !options.writeEmpty)
             return failed(ExportRefusal::Empty,
@@ -391,6 +390,12 @@ ExportedPatch Export_Patch(const Image& image, const ExportPatchOptions& options
         exported.path = pickTarget();
         if (exported.path.empty())
             return exported;
+        patch.description = options.description;
+        if (!options.undo) {
+            patch.hasUndo = false;
+            for (PatchRecord& r : patch.records)
+                r.undo.clear();
+        }
         const std::vector<KeptFile> kept = Image_Files(image.path());
         if (const OutputTarget target = Check_Output(exported.path, kept); !target.status) {
             if (target.kept)

@@ -22,6 +22,12 @@ struct FileRequest {
     QString fileName = {};       // a save dialog: the name it suggests in `folder`
 };
 
+// What a patch export asks besides its file.
+struct PatchExportChoice {
+    QString description;
+    bool undo = true; // PPF 3.0 undo data
+};
+
 // The answer to "save the changes first?".
 enum class SaveChoice { Save, Discard, Stay };
 
@@ -49,6 +55,9 @@ class Dialogs {
     // "Non salvare" and "Annulla"; closing the box is Stay.
     virtual SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                                 bool offerSave) = 0;
+    // Asks for a PPF patch's description and whether it carries undo data, starting from
+    // `choice`; false when the user cancels.
+    virtual bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) = 0;
     // Ends the program once the running handler returns.
     virtual void End_Program(int exitCode) = 0;
 };
@@ -65,6 +74,7 @@ class QtDialogs : public Dialogs {
             const QStringList& buttons, int escape) override;
     SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                         bool offerSave) override;
+    bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) override;
     void End_Program(int exitCode) override;
     int Exit_Code() const { return exitCode_; }
 
@@ -91,6 +101,8 @@ class ScriptedDialogs : public Dialogs {
     void Answer_Button(int index) { buttons_.push_back(index); }
     // The next save question returns `choice`; with nothing queued it returns Stay.
     void Answer_Save(SaveChoice choice) { saveChoices_.push_back(choice); }
+    // The next patch export question gives `choice`; with nothing queued it is accepted as asked.
+    void Answer_Patch_Export(const PatchExportChoice& choice) { exportChoices_.push_back(choice); }
 
     QString Open_File(QWidget* parent, const FileRequest& request) override;
     QString Save_File(QWidget* parent, const FileRequest& request) override;
@@ -101,6 +113,7 @@ class ScriptedDialogs : public Dialogs {
             const QStringList& buttons, int escape) override;
     SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                         bool offerSave) override;
+    bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) override;
     void End_Program(int exitCode) override;
 
     struct Question {
@@ -116,6 +129,7 @@ class ScriptedDialogs : public Dialogs {
     std::vector<Question> questions;
     QStringList saveQuestions;     // the text of each save question asked
     std::vector<bool> saveOffered; // whether each save question offered "Salva"
+    int patchExportQuestions = 0;  // patch export questions asked
     int unansweredDialogs = 0;     // dialogs of any kind with nothing queued (cancelled)
     bool ended = false;
     int exitCode = 0;
@@ -125,6 +139,7 @@ class ScriptedDialogs : public Dialogs {
     std::deque<QColor> colours_;
     std::deque<int> buttons_;
     std::deque<SaveChoice> saveChoices_;
+    std::deque<PatchExportChoice> exportChoices_;
 };
 
 } // namespace vt::ui
