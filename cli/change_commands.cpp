@@ -225,25 +225,20 @@ int Cmd_Restore(const ParsedArgs& args) {
     Image image;
     if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
         return rc;
-    const auto original = Original_Side(image);
-    if (!original)
-        return Fail(kExitFailed, "Ripristino non riuscito: " + original.error());
-    const auto runs = Team_Import_Runs(*original, pick);
-    if (!runs)
+    const auto plan = Restore_Plan(image, pick);
+    if (!plan)
         return Fail(kExitFailed,
-                    "Ripristino non riuscito: " + runs.error() + ": nulla è stato scritto");
-    const auto changes = Changes_Of_Runs(image, *runs);
-    if (!changes)
-        return Fail(kExitFailed,
-                    "Ripristino non riuscito: " + changes.error() + ": nulla è stato scritto");
-    if (changes->count() == 0)
+                    "Ripristino non riuscito: " + plan.error() + ": nulla è stato scritto");
+    const std::vector<ByteRun>& runs = plan->runs;
+    const ChangeReport& changes = plan->changes;
+    if (changes.count() == 0)
         return Fail(kExitFailed, "Nulla da ripristinare: " + Printable_Field(text) +
                                      " è com'era prima del primo salvataggio");
     const std::string what = "Ripristino " + Printable_Field(text);
-    if (Status saved = Save_Runs(image, std::span<const ByteRun>(*runs), {what, 0, -1}, *options);
+    if (Status saved = Save_Runs(image, std::span<const ByteRun>(runs), {what, 0, -1}, *options);
         !saved)
         return Fail(kExitFailed, "Salvataggio non riuscito: " + saved.error);
-    return Emit(Report_Text(*changes, true));
+    return Emit(Report_Text(changes, true));
 }
 
 namespace {
