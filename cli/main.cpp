@@ -39,17 +39,22 @@ constexpr OptionSpec kPatchFormat{"--format", true};
 constexpr std::array kMakePatchOptions{kDescription, OptionSpec{"--no-undo", false}, kPatchFormat};
 constexpr std::array kExportPatchOptions{kDescription, OptionSpec{"--with-repairs", false},
                                          kPatchFormat};
+constexpr OptionSpec kLaterWins{"--later-wins", false};
 constexpr std::array kApplyPatchOptions{OptionSpec{"--undo", false},
                                         OptionSpec{"--force", false},
                                         OptionSpec{"--keep-sectors-valid", false},
                                         OptionSpec{"--write-as-is", false},
+                                        kLaterWins,
                                         kNoJournal,
                                         kKeep};
+constexpr std::array kMergePatchesOptions{kLaterWins, kPatchFormat, OptionSpec{"--force", false}};
 constexpr std::array kImportTeamsOptions{
     OptionSpec{"--team", true},     kAll,       OptionSpec{"--palettes", false},
     OptionSpec{"--classes", false}, kNoJournal, kKeep};
 constexpr std::array kRestoreOptions{kKit, OptionSpec{"--classes", false}, kNoJournal, kKeep};
 constexpr std::array kPatchInfoOptions{OptionSpec{"--image", true}, kJson};
+
+constexpr std::size_t kMaxPatches = 64; // patches one command takes
 
 struct Command {
     std::string_view name;
@@ -216,8 +221,8 @@ const std::array kCommands{
             kExportPatchOptions, 2, 2, Cmd_Export_Patch},
     Command{
         "apply-patch",
-        "IMMAGINE PATCH [--undo] [--force] [--keep-sectors-valid|--write-as-is] [--no-journal] "
-        "[--keep N]",
+        "IMMAGINE PATCH [PATCH ...] [--later-wins] [--undo] [--force] "
+        "[--keep-sectors-valid|--write-as-is] [--no-journal] [--keep N]",
         "applica una patch PPF 1.0, 2.0 o 3.0, xdelta (VCDIFF), BPS o IPS",
         "Il formato si riconosce dal contenuto, non dal nome. Una patch xdelta si controlla con le "
         "somme Adler-32 delle sue finestre, una BPS con le CRC32 dell'immagine e del risultato "
@@ -228,7 +233,12 @@ const std::array kCommands{
         "annullamento PPF 3.0); se è per un'altra immagine non scrive nulla (uscita 1). Se "
         "lascerebbe danneggiati settori validi non scrive nulla e li nomina (uscita 1). Poi la "
         "scrive come un salvataggio solo, che undo riprende; stampa la descrizione e il "
-        "FILE_ID.DIZ della patch.\n"
+        "FILE_ID.DIZ della patch. Con più patch: ognuna si controlla e si legge sull'immagine "
+        "com'è, i loro cambiamenti si uniscono in un salvataggio solo (un undo le toglie tutte) e "
+        "EDC ed ECC dei settori validi si ricalcolano per i dati uniti; due patch che danno valori "
+        "diversi allo stesso byte si contraddicono: nulla scritto (uscita 1), ogni conflitto "
+        "nominato.\n"
+        "  --later-wins          nei conflitti vale la patch nominata dopo\n"
         "  --undo                la toglie con i dati di annullamento di una patch PPF 3.0 "
         "(controlla che l'immagine contenga i byte della patch)\n"
         "  --force               la applica anche a un'altra immagine\n"
@@ -236,7 +246,17 @@ const std::array kCommands{
         "  --write-as-is         li scrive come nella patch, lasciandoli danneggiati\n"
         "  --no-journal          non annota il salvataggio nel registro (undo non lo riprende)\n"
         "  --keep N              il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
-        kApplyPatchOptions, 2, 2, Cmd_Apply_Patch},
+        kApplyPatchOptions, 2, kMaxPatches + 1, Cmd_Apply_Patch},
+    Command{"merge-patches",
+            "IMMAGINE USCITA PATCH [PATCH ...] [--later-wins] [--format ppf|xdelta|bps|ips]",
+            "unisce più patch in una sola, come se si applicassero insieme a IMMAGINE",
+            "Legge le patch su IMMAGINE come apply-patch con più patch, senza scrivere "
+            "nell'immagine, e scrive in USCITA una patch sola che fa lo stesso (EDC ed ECC dei "
+            "settori validi ricalcolati). Il formato viene da --format o dall'estensione di "
+            "USCITA come in make-patch.\n"
+            "  --later-wins  nei conflitti vale la patch nominata dopo\n"
+            "  --force       legge anche patch per un'altra immagine\n",
+            kMergePatchesOptions, 3, kMaxPatches + 2, Cmd_Merge_Patches},
     Command{"patch-info", "PATCH [--image IMMAGINE] [--json]",
             "mostra che cosa cambia una patch, squadra per squadra, prima di applicarla",
             "Legge la patch (PPF, xdelta, BPS o IPS, riconosciuta dal contenuto) senza scrivere "

@@ -292,6 +292,8 @@ int Apply_Other_Format(const ParsedArgs& args, const std::string& patchPath,
 } // namespace
 
 int Cmd_Apply_Patch(const ParsedArgs& args) {
+    if (args.positional.size() > 2)
+        return Apply_Several_Patches(args);
     const std::string& patchPath = args.positional[1];
     {
         const OpenedSource opened = Open_Source(patchPath);

@@ -77,6 +77,13 @@ void MainWindow::buildDesktopCommands() {
     connect(checkAction_, &QAction::triggered, this, &MainWindow::checkImage);
 
     commandMenu_->addSeparator();
+    QAction* quit = commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Esci"));
+    quit->setObjectName(QStringLiteral("actEsci"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setToolTip(QCoreApplication::translate(
+        "Velmora_Tinto", "Chiude il programma, chiedendo prima delle modifiche non salvate"));
+    addAction(quit); // the key works while the menu is closed
+    connect(quit, &QAction::triggered, this, &QWidget::close);
     QMenu* languages = Named(
         commandMenu_->addMenu(QCoreApplication::translate("Velmora_Tinto", "Lingua")), "mnuLingua");
     languages->menuAction()->setToolTip(QCoreApplication::translate(
@@ -115,8 +122,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::openDropped(const QString& path) {
-    if (settleUnsavedChanges())
-        openImage(path, Opening::Reopen);
+    openImage(path, Opening::Reopen); // which asks about unsaved edits first
 }
 
 void MainWindow::showRecentImages() {
@@ -154,10 +160,11 @@ void MainWindow::openRecent(const QString& path) {
 }
 
 void MainWindow::checkImage() {
-    // A repair is a save; the tabs read the image again after it.
-    if (!image_.is_open() || !settleUnsavedChanges())
+    // A repair is a save, and the tabs read the image again after it: the question comes before
+    // the repair, not before the check, which only reads.
+    if (!image_.is_open())
         return;
-    if (Check_Image(this, image_, dialogs_))
+    if (Check_Image(this, image_, dialogs_, [this] { return settleUnsavedChanges(); }))
         rereadImage();
 }
 

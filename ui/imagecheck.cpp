@@ -164,7 +164,8 @@ QString Verify_Summary(const VerifyReport& report) {
     return text;
 }
 
-bool Check_Image(QWidget* parent, Image& image, Dialogs& dialogs) {
+bool Check_Image(QWidget* parent, Image& image, Dialogs& dialogs,
+                 const std::function<bool()>& beforeRepair) {
     const QString title = QString::fromLatin1(kProgramName);
     const VerifyReport report = With_Progress<VerifyReport>(
         parent,
@@ -198,7 +199,7 @@ bool Check_Image(QWidget* parent, Image& image, Dialogs& dialogs) {
                     {QCoreApplication::translate("Velmora_Tinto", "&Ripara"),
                      QCoreApplication::translate("Velmora_Tinto", "&Chiudi")},
                     1);
-    return answer == 0 && Repair(parent, image, dialogs);
+    return answer == 0 && beforeRepair() && Repair(parent, image, dialogs);
 }
 
 } // namespace vt::ui

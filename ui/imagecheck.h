@@ -3,6 +3,7 @@
 #include <sector.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -27,7 +28,9 @@ QString Sector_List(const std::vector<std::uint64_t>& sectors);
 // "Verifica immagine": checks every sector of `image` on another thread under a progress dialog
 // that can be cancelled, tells what it found and, when sectors are damaged and the user asks
 // for it, repairs them as one journaled save (so it can be undone). True when the image was
-// written. Messages and the question go through `dialogs`.
-bool Check_Image(QWidget* parent, Image& image, Dialogs& dialogs);
+// written. Messages and the question go through `dialogs`. `beforeRepair` runs once the user has
+// asked for the repair; false stops it there.
+bool Check_Image(QWidget* parent, Image& image, Dialogs& dialogs,
+                 const std::function<bool()>& beforeRepair);
 
 } // namespace vt::ui

@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "classtab.h"
 #include "controls.h"
 #include "imagecheck.h"
 #include "outsidefiles.h"
@@ -11,6 +12,7 @@
 #include "statusline.h"
 
 #include <batchnames.h>
+#include <classes.h>
 #include <fileio.h>
 #include <hextext.h>
 #include <kitfile.h>
@@ -28,6 +30,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace vt::ui {
 
@@ -69,6 +73,22 @@ QString Patch_About(const Patch& patch) {
         lines << QCoreApplication::translate("Velmora_Tinto", "FILE_ID.DIZ:\n%1")
                      .arg(QString::fromStdString(Printable_Text(*patch.fileIdDiz)).trimmed());
     return lines.isEmpty() ? QString() : QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+}
+
+// Whether a record of `patch` writes into one of `fields` (image position, length); also when the
+// patch cannot be read again, as nothing can be told then.
+bool Patch_Touches(const PatchFile& patch, std::initializer_list<std::pair<ImagePos, int>> fields) {
+    bool touches = false;
+    const Status walked = patch.For_Each([&](const RecordView& record) {
+        for (const auto& [position, length] : fields) {
+            const std::uint64_t first = std::uint64_t(position - 1);
+            if (record.offset < first + std::uint64_t(length) &&
+                first < record.offset + record.data.size())
+                touches = true;
+        }
+        return Status::Ok();
+    });
+    return touches || !walked;
 }
 
 } // namespace
@@ -192,26 +212,23 @@ void MainWindow::exportPatch() {
     }
     if (path.isEmpty())
         return;
-    statusLine_->showOutcome(QCoreApplication::translate("Velmora_Tinto", "Patch esportata: %1")
-                                 .arg(QFileInfo(path).fileName()));
-    QString text = QCoreApplication::translate("Velmora_Tinto",
-                                               "Patch creata con successo:\n%1\n%2 byte cambiati "
-                                               "in %3 record.")
-                       .arg(Shown_Path(path))
-                       .arg(qulonglong(exported.bytes))
-                       .arg(qulonglong(exported.records));
+    statusLine_->showOutcome(
+        QCoreApplication::translate("Velmora_Tinto", "Patch esportata: %1, %2 byte in %3 record")
+            .arg(QFileInfo(path).fileName())
+            .arg(qulonglong(exported.bytes))
+            .arg(qulonglong(exported.records)));
+    // What was left out is worth a box of its own; the success alone is not.
     if (!exported.repairsLeftOut.empty())
-        text += QStringLiteral("\n\n") +
+        message(QMessageBox::Information,
                 QCoreApplication::translate(
                     "Velmora_Tinto",
                     "Lasciati fuori i settori che differiscono dall'originale solo nei byte di "
                     "controllo (EDC/ECC), cioè riparati: %1.")
-                    .arg(Sector_List(exported.repairsLeftOut));
-    message(QMessageBox::Information, text);
+                    .arg(Sector_List(exported.repairsLeftOut)));
 }
 
 void MainWindow::applyPatch() {
-    if (!image_.is_open() || !settleUnsavedChanges())
+    if (!image_.is_open())
         return;
     const QString path = dialogs_.Open_File(
         this, {Last_Folder(kPatchFolder, programFolder_), Patch_Filters(true), 0});
@@ -308,6 +325,20 @@ void MainWindow::applyPatch() {
         damaged = answer == 0 ? DamagedSectors::Recompute : DamagedSectors::AsIs;
     }
 
+    // Unsaved edits of a team the patch changes would be shown over: asked about only now that
+    // the patch is chosen and checked. Teams it leaves alone keep their edits.
+    const int shownKit = paletteTab_->filledTeam();
+    const int shownClasses = classTab_->shownTeam();
+    const bool paletteTouched =
+        shownKit >= 0 && Patch_Touches(patch, {{Kit_Pos(shownKit, 1), kKitBytes},
+                                               {Kit_Pos(shownKit, 2), kKitBytes}});
+    const bool classesTouched =
+        shownClasses >= 0 &&
+        Patch_Touches(patch, {{Home_Class_Pos(shownClasses), kClassEntryBytes},
+                              {Away_Class_Pos(shownClasses), kClassEntryBytes}});
+    if (!settleUnsavedChanges({.palette = paletteTouched, .classes = classesTouched}))
+        return;
+
     ApplyPatchOptions options;
     options.force = force;
     options.damagedSectors = damaged;
@@ -318,7 +349,14 @@ void MainWindow::applyPatch() {
         updateSaveCommands();
         return;
     }
-    rereadImage();
+    if (paletteTouched)
+        paletteTab_->rereadTeam();
+    else
+        paletteTab_->rereadName();
+    if (classesTouched)
+        classTab_->rereadTeam();
+    updateSaveCommands();
+    emit imageChanged();
     statusLine_->showOutcome(
         QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name));
     QStringList lines{

@@ -24,6 +24,8 @@
 
 using namespace fixture;
 
+Q_DECLARE_METATYPE(vt::ui::SaveChoice)
+
 namespace {
 
 Settings_Sandbox* sandbox = nullptr;
@@ -133,6 +135,8 @@ class DesktopTest : public QObject {
     void startSize_data();
     void startSize();
     void lastFolders();
+    void checkAsksBeforeRepair_data();
+    void checkAsksBeforeRepair();
     void check_data();
     void check();
     void english();
@@ -342,6 +346,41 @@ void DesktopTest::lastFolders() {
         QCOMPARE(request.folder, h.ProgramFolder());
 }
 
+void DesktopTest::checkAsksBeforeRepair_data() {
+    QTest::addColumn<int>("answer"); // 0 "Ripara", 1 "Chiudi"
+    QTest::addColumn<vt::ui::SaveChoice>("choice");
+    QTest::newRow("closed: nothing asked") << 1 << vt::ui::SaveChoice::Stay;
+    QTest::newRow("repair, stay") << 0 << vt::ui::SaveChoice::Stay;
+    QTest::newRow("repair, drop") << 0 << vt::ui::SaveChoice::Discard;
+}
+
+// The check only reads: unsaved edits are asked about once the user asks for the repair.
+void DesktopTest::checkAsksBeforeRepair() {
+    QFETCH(int, answer);
+    QFETCH(vt::ui::SaveChoice, choice);
+    Harness h;
+    h.imagePath = Damaged_Sample(h.dir, 1135);
+    const QByteArray before = Read_All(h.imagePath);
+    QVERIFY(h.Start());
+    h.Pick(QStringLiteral("cboSeqSQ"), 0);
+    h.Click(QStringLiteral("optByte8"));
+    for (const char* slider : {"HScroll1", "HScroll3"}) // magenta, no colour of the sample's kits
+        QTest::keyClick(h.Get<QScrollBar>(QString::fromLatin1(slider)), Qt::Key_End);
+    QTest::keyClick(h.Get<QScrollBar>(QStringLiteral("HScroll2")), Qt::Key_Home);
+    h.Click(QStringLiteral("cmdMod"));
+    QVERIFY(h.window->isWindowModified());
+    const QStringList edited = h.Captions();
+    h.dialogs.Answer_Button(answer);
+    h.dialogs.Answer_Save(choice);
+    Action(h, "actVerifica")->trigger();
+    QCOMPARE(h.dialogs.questions.size(), 1u); // the check ran and told what it found
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(answer == 0 ? 1 : 0));
+    const bool repaired = answer == 0 && choice == vt::ui::SaveChoice::Discard;
+    QCOMPARE(Read_All(h.imagePath) != before, repaired);
+    QCOMPARE(h.Captions() == edited, !repaired);
+    QCOMPARE(h.window->isWindowModified(), !repaired);
+}
+
 void DesktopTest::check_data() {
     QTest::addColumn<int>("answer"); // the button pressed on the result: 0 "Ripara", 1 "Chiudi"
     QTest::newRow("repaired") << 0;
@@ -464,8 +503,8 @@ void DesktopTest::english() {
         QCOMPARE(h.Get<QLabel>(QStringLiteral("statusOutcome"))->text(),
                  QStringLiteral("Saved: Ireland, Kit 1"));
         h.Click(QStringLiteral("cmdAnnullaSalvataggio"));
-        QCOMPARE(h.Message_Texts().constLast(),
-                 QStringLiteral("Save undone:\nPalette Ireland, 1^ Divisa"));
+        QCOMPARE(h.Get<QLabel>(QStringLiteral("statusOutcome"))->text(),
+                 QStringLiteral("Save undone: Palette Ireland, 1^ Divisa"));
     }
     // Italian, the window's own language, needs no file of ours.
     const auto translators = vt::ui::Install_Translations(QStringLiteral("it"));

@@ -125,8 +125,8 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     QCOMPARE(h.dialogs.saveRequests[0].filters.first(), QStringLiteral("Patch PPF (*.ppf)"));
     QVERIFY(h.dialogs.saveRequests[0].filters.join(' ').contains(QStringLiteral("*.xdelta")));
     QCOMPARE(h.dialogs.patchExportQuestions, exportQuestions);
-    QVERIFY2(Last_Message(h).startsWith(QStringLiteral("Patch creata con successo")),
-             qPrintable(Last_Message(h)));
+    const QString told = h.Get<QLabel>(QStringLiteral("statusOutcome"))->text();
+    QVERIFY2(told.startsWith(QStringLiteral("Patch esportata: ") + name), qPrintable(told));
     // The next patch dialog starts where this one ended.
     h.dialogs.Answer_Cancel();
     Trigger(h, "actApplicaPatch");
@@ -383,8 +383,8 @@ void ShareTest::paletteRoundTrip() {
     QCOMPARE(h.dialogs.saveRequests.size(), 1u);
     QCOMPARE(h.dialogs.saveRequests[0].fileName, QStringLiteral("PS_IRELAND_1.gpl"));
     QCOMPARE(h.dialogs.saveRequests[0].filters.size(), 3);
-    QVERIFY2(Last_Message(h).startsWith(QStringLiteral("Tavolozza creata con successo")),
-             qPrintable(Last_Message(h)));
+    const QString told = h.Get<QLabel>(QStringLiteral("statusOutcome"))->text();
+    QVERIFY2(told.startsWith(QStringLiteral("Tavolozza esportata: ")), qPrintable(told));
     QCOMPARE(vt::Palette_Format_Of(QFile::encodeName(path).toStdString()).has_value(), true);
 
     h.Pick(QStringLiteral("cboSeqSQ"), 3);
