@@ -6,6 +6,7 @@
 
 #include <colourvalue.h>
 #include <journal.h>
+#include <language.h>
 #include <palettefile.h>
 #include <ppf.h>
 #include <sample.h>
@@ -466,6 +467,24 @@ void ShareTest::paletteDialogsNameEveryFormat() {
     Trigger(h, "actImportaTavolozza");
     QVERIFY2(Last_Message(h).contains(QStringLiteral("\nSi leggono i file .gpl, .pal e .act.\n")),
              qPrintable(Last_Message(h)));
+
+    // The lists are joined as the window's language joins them.
+    const auto translators = vt::ui::Install_Translations(QStringLiteral("en"));
+    QVERIFY(!translators.empty());
+    Harness english;
+    QVERIFY(english.Start());
+    english.Pick(QStringLiteral("cboSeqSQ"), 5);
+    english.dialogs.Answer(english.dir.filePath(QStringLiteral("kit.txt")));
+    Trigger(english, "actImportaTavolozza");
+    QCOMPARE(english.dialogs.requests.back().filters.mid(0, 2),
+             QStringList({QStringLiteral("Palettes (*.gpl *.pal *.act)"),
+                          QStringLiteral("GIMP palette (*.gpl)")}));
+    QVERIFY2(
+        Last_Message(english).contains(QStringLiteral("is not a GIMP, JASC or Adobe palette.")),
+        qPrintable(Last_Message(english)));
+    QVERIFY2(
+        Last_Message(english).contains(QStringLiteral("The files read are .gpl, .pal and .act.")),
+        qPrintable(Last_Message(english)));
 }
 
 void ShareTest::refusedPalettes_data() {
