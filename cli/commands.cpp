@@ -2,9 +2,11 @@
 
 #include "common.h"
 #include "output.h"
+#include "proof_output.h"
 
 #include "classes.h"
 #include "colour.h"
+#include "cue.h"
 #include "hextext.h"
 #include "image.h"
 #include "journal.h"
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -129,15 +132,26 @@ int Settle_Journal(Image& image, Access access) {
 
 // Opens an existing image for the tool; gives kExitOk or the exit code after the message.
 // Commands that only read take a shared lock, so they work on read-only files and media.
-int Open_Checked(const std::string& path, Image& image, Access access) {
-    const Status opened = image.Open_Image(path, OpenMode::MustExist, access);
+int Open_Checked(const std::string& path, Image& image, Access access,
+                 std::optional<CueSheet>* sheet) {
+    const Result<ImageTarget> target = Resolve_Image_Path(path);
+    if (!target)
+        return Fail(kExitFailed, target.error());
+    if (sheet)
+        *sheet = target->cue;
+    const Status opened = image.Open_Image(target->path, OpenMode::MustExist, access);
     if (!opened) {
         // The fixed text first, so that scripts can match it; the system's reason after it.
         if (opened.kind == Failure::InUse)
             return Fail(kExitFailed, "Accesso negato, Immagine CD già aperta\n" + opened.error);
         return Fail(kExitFailed, opened.error);
     }
-    return Settle_Journal(image, access);
+    if (int rc = Settle_Journal(image, access))
+        return rc;
+    if (target->cue)
+        image.Bound_Writes(target->cue->data().offset,
+                           target->cue->data().offset + target->cue->data().length);
+    return kExitOk;
 }
 
 std::optional<std::uint64_t> Parse_Count(const std::string& text) {
@@ -506,9 +520,26 @@ int Cmd_Sample(const ParsedArgs& args) {
 }
 
 int Cmd_Verify(const ParsedArgs& args) {
-    Image image;
-    if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly))
+    Proof_Request asked;
+    if (int rc = Proof_Args(args, asked))
         return rc;
+    Image image;
+    std::optional<CueSheet> sheet;
+    if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly, &sheet))
+        return rc;
+    // The hashes take a pass of reads of their own beside the sector check.
+    CancelFlag stopProof{false};
+    const auto prove = [&] {
+        return Prove_Image(image, sheet ? &*sheet : nullptr, asked.original,
+                           asked.dat ? &*asked.dat : nullptr, &stopProof);
+    };
+    std::future<Result<ImageProof>> proving;
+    if (asked.wanted)
+        proving = std::async(std::launch::async, prove);
+    struct Stop_Proof {
+        CancelFlag& stop;
+        ~Stop_Proof() { stop = true; }
+    } stopOnReturn{stopProof};
     VerifyReport report;
     {
         Progress_Line progress("verifica");
@@ -520,6 +551,14 @@ int Cmd_Verify(const ParsedArgs& args) {
     }
     if (!report.status)
         return Fail(kExitFailed, "Verifica non riuscita: " + report.status.error);
+    std::optional<ImageProof> proof;
+    if (proving.valid()) {
+        Result<ImageProof> proved = proving.get();
+        if (!proved)
+            return Fail(kExitFailed, "Calcolo degli hash non riuscito: " + proved.error());
+        proof = std::move(proved).value();
+    }
+    const bool withDat = asked.dat.has_value();
 
     std::string out;
     if (args.has("--json")) {
@@ -530,7 +569,8 @@ int Cmd_Verify(const ParsedArgs& args) {
               ",\"no_sync\":" + std::to_string(report.noSync) +
               ",\"no_edc\":" + std::to_string(report.noEdc) +
               ",\"trailing_bytes\":" + std::to_string(report.trailingBytes) +
-              ",\"damaged\":" + Json_Numbers(report.damaged) + "}\n";
+              ",\"damaged\":" + Json_Numbers(report.damaged) +
+              (proof ? Proof_Json(*proof, withDat) : std::string()) + "}\n";
     } else {
         out = "mode1: " + std::to_string(report.mode1) + "\n" +
               "mode2-form1: " + std::to_string(report.form1) + "\n" +
@@ -538,6 +578,8 @@ int Cmd_Verify(const ParsedArgs& args) {
               "no-sync: " + std::to_string(report.noSync) + "\n" +
               "no-edc: " + std::to_string(report.noEdc) + "\n" +
               "damaged: " + Sector_List(report.damaged) + "\n";
+        if (proof)
+            out += Proof_Text(*proof, withDat);
         if (report.trailingBytes)
             Fail(kExitOk, "Attenzione: " + std::to_string(report.trailingBytes) +
                               " byte dopo l'ultimo settore intero non sono stati controllati");

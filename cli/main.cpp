@@ -30,6 +30,8 @@ constexpr OptionSpec kDir{"--dir", true};
 constexpr std::array kExportOptions{kDir, kAll};
 constexpr std::array kExportPaletteOptions{kKit, kAll, kDir, OptionSpec{"--format", true}};
 constexpr std::array kJsonOptions{kJson};
+constexpr std::array kVerifyOptions{kJson, OptionSpec{"--hashes", false},
+                                    OptionSpec{"--original", false}, OptionSpec{"--dat", true}};
 constexpr std::array kSampleOptions{OptionSpec{"--sectors", true}, OptionSpec{"--force", false}};
 constexpr std::array kRepairOptions{OptionSpec{"--dry-run", false}, kNoJournal, kKeep};
 constexpr OptionSpec kDescription{"--description", true};
@@ -101,13 +103,21 @@ const std::array kCommands{
             "  --force      sostituisce un file esistente\n",
             kSampleOptions, 1, 1, Cmd_Sample},
     Command{
-        "verify", "IMAGE [--json]", "controlla EDC ed ECC di ogni settore",
+        "verify", "IMAGE [--json] [--hashes] [--original] [--dat FILE.dat]",
+        "controlla EDC ed ECC di ogni settore",
         "Una riga per tipo di settore con il numero (mode1, mode2-form1, mode2-form2, no-sync),\n"
         "no-edc (settori senza EDC), poi \"damaged: \" con i settori danneggiati (da 0) o "
         "\"none\".\n"
         "Uscita 0 senza settori danneggiati, 1 altrimenti.\n"
-        "  --json  lo stesso come un oggetto JSON\n",
-        kJsonOptions, 1, 1, Cmd_Verify},
+        "  --json          lo stesso come un oggetto JSON\n"
+        "  --hashes        anche \"crc32: \", \"md5: \", \"sha1: \" del file; con un foglio CUE\n"
+        "                  anche di ogni traccia (\"track N: FILE\") e del .cue (\"cue: FILE\")\n"
+        "  --original      gli hash dell'immagine com'era prima del primo salvataggio del\n"
+        "                  registro (nulla viene scritto)\n"
+        "  --dat FILE.dat  un file DAT Logiqx XML (Redump): \"dat: GIOCO (ROM)\" per ogni voce\n"
+        "                  con le stesse dimensione e sha1 (o crc32 e md5), altrimenti\n"
+        "                  \"dat: nessuna corrispondenza\"; implica --hashes\n",
+        kVerifyOptions, 1, 1, Cmd_Verify},
     Command{"repair", "IMAGE [--dry-run]", "ricalcola EDC ed ECC dei settori danneggiati",
             "Stampa \"repaired: \" con i settori riparati o \"none\".\n"
             "  --dry-run  non scrive nulla; stampa \"would repair: \" con i settori da riparare\n",

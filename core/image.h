@@ -63,6 +63,10 @@ class Image {
     // fsync: what was written is on disk when this returns ok.
     Status Flush();
 
+    // Refuses writes outside the 0-based file offsets [begin, end): an image opened through a CUE
+    // sheet keeps its audio tracks as they are. Open_Image lifts it; Reopen_Image keeps it.
+    void Bound_Writes(std::uint64_t begin, std::uint64_t end);
+
     // Makes the open image's lock exclusive; false when another process holds a lock on it.
     bool Lock_Exclusive();
 
@@ -77,6 +81,8 @@ class Image {
     std::string path_;
     OpenMode mode_ = OpenMode::CreateIfMissing;
     Access access_ = Access::ReadWrite;
+    std::uint64_t writeBegin_ = 0;
+    std::uint64_t writeEnd_ = UINT64_MAX;
 };
 
 } // namespace vt
