@@ -483,6 +483,8 @@ int Cmd_Set_Classes(const ParsedArgs& args) {
 
 int Cmd_Sample(const ParsedArgs& args) {
     const std::string& path = args.positional[0];
+    if (Is_Cue_Path(path)) // a sheet is never written, and would name another file
+        return Fail(kExitUsage, "L'immagine di esempio non può essere un foglio CUE: " + path);
     std::uint64_t sectors = kSampleSectors;
     if (args.has("--sectors")) {
         const auto n = Parse_Count(args.value("--sectors"));

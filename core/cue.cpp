@@ -254,7 +254,7 @@ Result<CueSheet> Read_Cue(const std::string& path) {
     namespace fs = std::filesystem;
     const auto cannot = [&](int error) {
         return Status::Fail("Impossibile leggere il foglio CUE " + path + ": " +
-                            std::strerror(error));
+                            System_Text(error));
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
@@ -297,7 +297,7 @@ Result<CueSheet> Read_Cue(const std::string& path) {
         struct stat fst {};
         if (::stat(file.path.c_str(), &fst) != 0)
             return Status::Fail("Impossibile leggere \"" + file.name + "\" del foglio CUE " + path +
-                                ": " + std::strerror(errno));
+                                ": " + System_Text(errno));
         if (!S_ISREG(fst.st_mode))
             return Status::Fail("\"" + file.name + "\" del foglio CUE " + path +
                                 " non è un file regolare");

@@ -210,8 +210,7 @@ Result<Dat> Parse_Dat(std::span<const std::uint8_t> xml) {
 
 Result<Dat> Read_Dat(const std::string& path) {
     const auto cannot = [&](int error) {
-        return Status::Fail("Impossibile leggere il file DAT " + path + ": " +
-                            std::strerror(error));
+        return Status::Fail("Impossibile leggere il file DAT " + path + ": " + System_Text(error));
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)

@@ -199,8 +199,7 @@ Status Image::Write_Bytes(ImagePos position, std::span<const std::uint8_t> run) 
         return Status::Fail(Quoted(path_) + " è aperta in sola lettura");
     if (position < 1)
         return Bad_Position(position);
-    if (std::uint64_t(position - 1) < writeBegin_ || std::uint64_t(position - 1) > writeEnd_ ||
-        run.size() > writeEnd_ - std::uint64_t(position - 1))
+    if (!May_Write(std::uint64_t(position - 1), run.size()))
         return Status::Fail("Scrittura rifiutata alla posizione " + Position_Text(position) +
                             ": fuori dalla traccia dati");
     const off_t start = static_cast<off_t>(position) - 1;

@@ -66,6 +66,10 @@ class Image {
     // Refuses writes outside the 0-based file offsets [begin, end): an image opened through a CUE
     // sheet keeps its audio tracks as they are. Open_Image lifts it; Reopen_Image keeps it.
     void Bound_Writes(std::uint64_t begin, std::uint64_t end);
+    // Whether `count` bytes from the 0-based file offset `offset` lie inside those bounds.
+    bool May_Write(std::uint64_t offset, std::uint64_t count) const {
+        return offset >= writeBegin_ && offset <= writeEnd_ && count <= writeEnd_ - offset;
+    }
 
     // Makes the open image's lock exclusive; false when another process holds a lock on it.
     bool Lock_Exclusive();

@@ -40,6 +40,9 @@ Result<std::vector<Range>> Plan(const Image& image, std::span<const ByteRun> run
                 Status::Fail("Posizione " + std::to_string(run.position) + " fuori dall'immagine"));
         const std::uint64_t first = std::uint64_t(run.position - 1);
         const std::uint64_t end = first + run.bytes.size();
+        if (!image.May_Write(first, run.bytes.size()))
+            return Nothing_Written(Status::Fail("La posizione " + std::to_string(run.position) +
+                                                " è fuori dalla traccia dati"));
         for (std::uint64_t at = first; at < end;) {
             if (at >= sectorBytes) { // past the whole sectors: the bytes as they are
                 Range piece;
