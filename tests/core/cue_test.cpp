@@ -88,6 +88,9 @@ struct Refusal {
     std::string sheet;
     std::string says;
 };
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class CueRefusal : public CueTest, public ::testing::WithParamInterface<Refusal> {};
 

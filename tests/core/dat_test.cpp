@@ -73,6 +73,9 @@ struct Refusal {
     std::string xml;
     std::string says;
 };
+void PrintTo(const Refusal& r, std::ostream* os) {
+    *os << r.name;
+}
 
 class DatRefusal : public ::testing::TestWithParam<Refusal> {};
 
