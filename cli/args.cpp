@@ -9,6 +9,11 @@ std::string ParsedArgs::value(std::string_view option, std::string fallback) con
     return it == options.end() ? fallback : it->second;
 }
 
+std::vector<std::string> ParsedArgs::values(std::string_view option) const {
+    auto it = repeated.find(option);
+    return it == repeated.end() ? std::vector<std::string>() : it->second;
+}
+
 ParsedArgs Parse_Args(std::span<const std::string> args, std::span<const OptionSpec> options) {
     ParsedArgs parsed;
     bool optionsEnded = false;
@@ -39,8 +44,10 @@ ParsedArgs Parse_Args(std::span<const std::string> args, std::span<const OptionS
             parsed.options[name] = "";
         } else if (eq != std::string::npos) {
             parsed.options[name] = arg.substr(eq + 1);
+            parsed.repeated[name].push_back(parsed.options[name]);
         } else if (i + 1 < args.size()) {
             parsed.options[name] = args[++i];
+            parsed.repeated[name].push_back(parsed.options[name]);
         } else {
             parsed.error = "Manca il valore dell'opzione " + name;
             return parsed;

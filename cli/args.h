@@ -15,12 +15,15 @@ struct OptionSpec {
 
 struct ParsedArgs {
     std::vector<std::string> positional;
-    std::map<std::string, std::string, std::less<>> options; // a flag maps to ""
+    std::map<std::string, std::string, std::less<>> options; // a flag maps to ""; the last value
+    std::map<std::string, std::vector<std::string>, std::less<>> repeated; // every value, in order
     std::string error; // set when the arguments cannot be parsed
 
     bool has(std::string_view option) const { return options.find(option) != options.end(); }
     // The option's value, or `fallback` when it was not given.
     std::string value(std::string_view option, std::string fallback = {}) const;
+    // Every value an option that may be given more than once was given, in order.
+    std::vector<std::string> values(std::string_view option) const;
 };
 
 // Options may stand anywhere among the positional arguments, as "--kit 2" or "--kit=2";

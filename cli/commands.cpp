@@ -61,9 +61,13 @@ int Team_Arg(TeamList list, std::string_view text) {
 
 int Unknown_Team(TeamList list, std::string_view text) {
     const int last = static_cast<int>(Team_Names(list).size()) - 1;
-    return Fail(kExitUsage, "Squadra sconosciuta nella lista " + std::string(List_Label(list)) +
-                                ": \"" + std::string(text) + "\" (indice da 0 a " +
-                                std::to_string(last) + " o nome della lista)");
+    std::string told = "Squadra sconosciuta nella lista " + std::string(List_Label(list)) + ": \"" +
+                       std::string(text) + "\" (indice da 0 a " + std::to_string(last) +
+                       " o nome della lista)";
+    const auto closest = Closest_Teams(list, text);
+    for (std::size_t i = 0; i < closest.size(); ++i)
+        told += (i == 0 ? "\nForse: " : ", ") + std::string(closest[i]);
+    return Fail(kExitUsage, told);
 }
 
 // Kit from --kit; nullopt (after the message) for a missing required or a bad value.

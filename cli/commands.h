@@ -25,5 +25,8 @@ int Cmd_Apply_Patch(const ParsedArgs& args);
 int Cmd_Export_All(const ParsedArgs& args);
 int Cmd_Export_Palette(const ParsedArgs& args);
 int Cmd_Import_Palette(const ParsedArgs& args);
+int Cmd_Diff(const ParsedArgs& args);
+int Cmd_Import_Teams(const ParsedArgs& args);
+int Cmd_Restore(const ParsedArgs& args);
 
 } // namespace vt::cli

@@ -40,6 +40,10 @@ constexpr std::array kExportPatchOptions{kDescription};
 constexpr std::array kApplyPatchOptions{OptionSpec{"--undo", false}, OptionSpec{"--force", false},
                                         OptionSpec{"--keep-sectors-valid", false}, kNoJournal,
                                         kKeep};
+constexpr std::array kImportTeamsOptions{
+    OptionSpec{"--team", true},     kAll,       OptionSpec{"--palettes", false},
+    OptionSpec{"--classes", false}, kNoJournal, kKeep};
+constexpr std::array kRestoreOptions{kKit, OptionSpec{"--classes", false}, kNoJournal, kKeep};
 
 struct Command {
     std::string_view name;
@@ -185,6 +189,38 @@ const std::array kCommands{
         "  --no-journal          non annota il salvataggio nel registro (undo non lo riprende)\n"
         "  --keep N              il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
         kApplyPatchOptions, 2, 2, Cmd_Apply_Patch},
+    Command{"diff", "IMAGE_A IMAGE_B [--json]",
+            "mostra che cosa cambia tra due immagini, squadra per squadra",
+            "Confronta due immagini della stessa dimensione (altrimenti uscita 2): una riga per\n"
+            "colore, classe o nome cambiato, raggruppate per squadra; poi quante modifiche, i\n"
+            "settori in cui sono cambiati solo EDC ed ECC e gli altri byte cambiati.\n"
+            "  --json  un oggetto JSON {format, description, state, changes, check_bytes, other}\n",
+            kJsonOptions, 2, 2, Cmd_Diff},
+    Command{"import-teams", "IMAGE SOURCE (--team SQUADRA)... | --all [--palettes] [--classes]",
+            "copia divise e classi di alcune squadre da un'altra immagine",
+            "Copia da SOURCE, un'immagine della stessa dimensione, le quindici tinte delle due\n"
+            "divise e le classi HOME e AWAY delle squadre indicate, come un salvataggio solo che\n"
+            "undo riprende; una riga per modifica. Una coppia di classi che si confondono in\n"
+            "campo: nulla scritto (uscita 1).\n"
+            "  --team SQUADRA  una squadra della lista 2D (ripetibile); con solo --classes anche\n"
+            "                  una squadra della sola lista 3D\n"
+            "  --all           tutte le squadre\n"
+            "  --palettes      solo le divise\n"
+            "  --classes       solo le classi\n"
+            "  --no-journal    non annota il salvataggio nel registro (undo non lo riprende)\n"
+            "  --keep N        il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
+            kImportTeamsOptions, 2, 2, Cmd_Import_Teams},
+    Command{"restore", "IMAGE TEAM [--kit 1|2] [--classes]",
+            "rimette divise e classi di una squadra com'erano prima del primo salvataggio",
+            "Riscrive i byte che la squadra aveva prima del primo salvataggio del registro, come\n"
+            "un salvataggio solo che undo riprende; una riga per modifica. Senza opzioni: le due\n"
+            "divise (TEAM come lo legge palette) e le classi (TEAM come lo legge classes). Nulla\n"
+            "da ripristinare: uscita 1.\n"
+            "  --kit 1|2     solo quella divisa\n"
+            "  --classes     solo le classi\n"
+            "  --no-journal  non annota il salvataggio nel registro (undo non lo riprende)\n"
+            "  --keep N      il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
+            kRestoreOptions, 2, 2, Cmd_Restore},
 };
 
 std::string Tool_Help() {

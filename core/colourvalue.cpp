@@ -46,7 +46,7 @@ std::optional<Colour15> Colour15::From_Text(std::string_view text) {
 }
 
 Colour15 Colour15::From_Rgb8(Rgb8 rgb, bool topBit) {
-    return {Level_From_8bit(rgb.r), Level_From_8bit(rgb.g), Level_From_8bit(rgb.b), topBit};
+    return {Level_Of_Channel(rgb.r), Level_Of_Channel(rgb.g), Level_Of_Channel(rgb.b), topBit};
 }
 
 std::uint16_t Colour15::stored() const {
@@ -64,6 +64,11 @@ Rgb8 Colour15::Screen() const {
 
 int Level_To_8bit(int level) {
     return (Held(level) * kIntensityMax + kLevelMax / 2) / kLevelMax;
+}
+
+int Level_Of_Channel(int value) {
+    const int v = std::clamp(value, 0, kIntensityMax);
+    return (v * kLevelMax + kIntensityMax / 2) / kIntensityMax; // no value falls on a half
 }
 
 int Level_From_8bit(int intensity) {

@@ -35,7 +35,7 @@ struct Colour15 {
     // The colour text format: exactly four hex digits of either case, in image byte order
     // ("FF7F" is white); nullopt for any other text.
     static std::optional<Colour15> From_Text(std::string_view text);
-    // Each 8-bit channel to the nearest level.
+    // A colour from outside (a palette file, a pasted #RRGGBB): each channel by Level_Of_Channel.
     static Colour15 From_Rgb8(Rgb8 rgb, bool topBit = false);
 
     std::uint16_t stored() const;
@@ -51,7 +51,14 @@ struct Colour15 {
 
 // 5-bit level to 8-bit intensity: (v * 255 + 15) / 31, so 31 -> 255.
 int Level_To_8bit(int level);
-// Nearest 5-bit level of an 8-bit intensity: round(value * 31 / 255).
+// The one rule for an 8-bit channel that comes from outside (palette files, the clipboard,
+// anything new): round(value * 31 / 255), halves up, as palette tools convert. Every level comes
+// back from its Level_To_8bit intensity.
+int Level_Of_Channel(int value);
+// The colour picker's own rule, kept as that control has always set the sliders: the level whose
+// Level_To_8bit intensity is nearest, the lower one on a tie. It differs from Level_Of_Channel
+// at 12 of the 256 intensities (29 gives level 3 here, 4 there), so colours from outside never
+// take it.
 int Level_From_8bit(int intensity);
 
 } // namespace vt

@@ -236,17 +236,10 @@ Result<KitRgb> Parse_Palette(PaletteFormat format, std::span<const std::uint8_t>
     return Status::Fail("Formato di tavolozza sconosciuto");
 }
 
-int Level_Of_Channel(int value) {
-    const int v = std::clamp(value, 0, kChannelMax);
-    return (v * kLevelMax + kChannelMax / 2) / kChannelMax;
-}
-
 KitColours Kit_From_Palette(const KitRgb& palette, const KitColours& current) {
     KitColours out{};
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] =
-            Colour15::From_Levels(Level_Of_Channel(palette[i].r), Level_Of_Channel(palette[i].g),
-                                  Level_Of_Channel(palette[i].b), current[i].topBit);
+        out[i] = Colour15::From_Rgb8(palette[i], current[i].topBit);
     return out;
 }
 

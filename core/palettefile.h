@@ -39,8 +39,6 @@ Bytes Encode_Palette(PaletteFormat format, const KitColours& colours, std::strin
 // line it is on.
 Result<KitRgb> Parse_Palette(PaletteFormat format, std::span<const std::uint8_t> bytes);
 
-// Nearest 5-bit level of an 8-bit channel: round(value * 31 / 255).
-int Level_Of_Channel(int value);
 // The colours a kit gets from a palette: each slot keeps the top bit it has now.
 KitColours Kit_From_Palette(const KitRgb& palette, const KitColours& current);
 

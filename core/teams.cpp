@@ -257,6 +257,70 @@ int Find_Team(TeamList list, std::string_view text) {
     return -1;
 }
 
+namespace {
+
+std::string Lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Edits (insert, delete, replace, swap of two neighbours) that turn `a` into `b`.
+std::size_t Edit_Distance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+} // namespace
+
+std::vector<std::string_view> Closest_Teams(TeamList list, std::string_view text,
+                                            std::size_t most) {
+    constexpr std::size_t kLongestAsked = 64; // longer than any name: nothing is near it
+    if (text.empty() || text.size() > kLongestAsked)
+        return {};
+    const std::string asked = Lowered(text);
+    const std::size_t slips = std::max<std::size_t>(1, asked.size() / 3);
+    struct Near {
+        std::size_t rank;
+        std::size_t index;
+    };
+    std::vector<Near> near;
+    const auto names = Team_Names(list);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string name = Lowered(names[i]);
+        if (name.starts_with(asked)) {
+            near.push_back({0, i});
+        } else if (name.find(asked) != std::string::npos) {
+            near.push_back({1, i});
+        } else {
+            // A slip in the whole name, or in its beginning when only that was typed.
+            const std::size_t d = std::min(Edit_Distance(asked, name),
+                                           Edit_Distance(asked, name.substr(0, asked.size())) + 1);
+            if (d <= slips)
+                near.push_back({2 + d, i});
+        }
+    }
+    std::stable_sort(near.begin(), near.end(),
+                     [](const Near& a, const Near& b) { return a.rank < b.rank; });
+    std::vector<std::string_view> out;
+    for (std::size_t i = 0; i < near.size() && out.size() < most; ++i)
+        if (std::find(out.begin(), out.end(), names[near[i].index]) == out.end())
+            out.push_back(names[near[i].index]); // a name the list holds twice, once
+    return out;
+}
+
 std::vector<NameLocation> Name_Pieces(TeamList list, int id) {
     const int index3d = list == TeamList::List2D ? Team_3D_From_2D(id) : id;
     if (index3d < 0 || index3d >= kTeams3D)

@@ -32,6 +32,11 @@ std::span<const std::string_view> Team_Names(TeamList list);
 int Team_3D_From_2D(int index2d);
 // Index in `list` of a list text (case-insensitive, exact otherwise), or -1.
 int Find_Team(TeamList list, std::string_view text);
+// The list texts nearest to a text that names no team, nearest first, at most `most`: those
+// it begins (case-insensitive), then those that hold it, then those a few typing slips away.
+// None for an empty text or one too far from every name.
+std::vector<std::string_view> Closest_Teams(TeamList list, std::string_view text,
+                                            std::size_t most = 3);
 
 // Where a team's name is stored, in reading order: one piece, or two for the name stored in two
 // places; none outside the list.

@@ -5,7 +5,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR="$ROOT/build"
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-l10n-tools
-          qt6-tools-dev libgl-dev libssl-dev zlib1g-dev libexpat1-dev)
+          qt6-tools-dev libgl-dev clang-format libssl-dev zlib1g-dev libexpat1-dev)
 
 install_missing() {
     local missing=()
@@ -20,7 +20,10 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# build_all [TARGET...]: everything, or only the targets named.
 build_all() {
     cmake --preset default -S "$ROOT" >/dev/null
-    cmake --build "$BUILD_DIR" -j"$(nproc)"
+    local targets=()
+    [ $# -eq 0 ] || targets=(--target "$@")
+    cmake --build "$BUILD_DIR" -j"$(nproc)" "${targets[@]}"
 }

@@ -137,7 +137,9 @@ void PaletteTab::onImportClicked() {
 
 void PaletteTab::showImportedKit() {
     const KitTexts kits = Split_Kit_Line(importedLine_);
-    const auto captions = Kit_File_Colours(firstKitShown() ? kits.kit1 : kits.kit2);
+    // Whatever characters stand in the line become the captions: nothing is written here, and
+    // the save refuses a caption that is no colour, naming its slot.
+    const auto captions = Fill_Slot_Texts(firstKitShown() ? kits.kit1 : kits.kit2);
     if (!captions) {
         onNewClicked();
         host_.message(QMessageBox::Critical,

@@ -126,11 +126,9 @@ bool PaletteTab::pickTeam(int team) {
 }
 
 void PaletteTab::onTeamPicked() {
+    // A pending kit file that cannot fill the slots resets the tab inside this kit switch; the
+    // choice still goes on, with no team left to show.
     selectKit(0);
-    // A pending kit file that cannot fill the slots has reset the tab inside the kit switch:
-    // there is no team left to show.
-    if (team_.selectedTeam() < 0)
-        return;
     commandFrame_->setEnabled(true);
     kitList_->setEnabled(true);
     team_.showTeamName(image_);

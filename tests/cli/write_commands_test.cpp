@@ -413,5 +413,16 @@ TEST(CliHelp, ToolAndEveryCommandHaveHelp) {
     }
 }
 
+TEST(UnknownTeam, IsToldWithTheClosestNames) {
+    const RunResult boca = Run_Cli({"palette", "IMG", "boca"});
+    EXPECT_EQ(boca.code, 2);
+    EXPECT_EQ(boca.err, "Squadra sconosciuta nella lista 2D: \"boca\" (indice da 0 a 85 o nome "
+                        "della lista)\nForse: Boca Junior\n");
+    const RunResult classes = Run_Cli({"classes", "IMG", "euro allstar"});
+    EXPECT_NE(classes.err.find("\nForse: Euro AllStars\n"), std::string::npos) << classes.err;
+    const RunResult far = Run_Cli({"export", "IMG", "Atlantis"});
+    EXPECT_EQ(far.err.find("Forse"), std::string::npos) << far.err;
+}
+
 } // namespace
 } // namespace clitest

@@ -2,6 +2,8 @@
 
 #include "hextext.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 namespace vt {
@@ -177,6 +179,27 @@ TEST(EightBit, LevelsSpanTheFullRangeAndComeBack) {
     EXPECT_EQ(Level_From_8bit(-3), 0);
 }
 
+TEST(EightBit, ColoursFromOutsideTakeOneRuleAndTheirLevelsComeBack) {
+    for (int v = 0; v <= 255; ++v) {
+        const Rgb8 grey{v, v, v};
+        const int level = Level_Of_Channel(v);
+        EXPECT_EQ(Colour15::From_Rgb8(grey), Colour15::From_Levels(level, level, level)) << v;
+        char pasted[8];
+        std::snprintf(pasted, sizeof pasted, "#%02X%02X%02X", v, v, v);
+        EXPECT_EQ(Pasted_Colour(pasted), Colour15::From_Rgb8(grey)) << pasted;
+    }
+    for (int level = 0; level <= kLevelMax; ++level) {
+        EXPECT_EQ(Level_Of_Channel(Level_To_8bit(level)), level);
+        const Colour15 colour = Colour15::From_Levels(level, kLevelMax - level, level / 2);
+        const Rgb8 screen = colour.Screen();
+        char pasted[8];
+        std::snprintf(pasted, sizeof pasted, "#%02x%02x%02x", screen.r, screen.g, screen.b);
+        EXPECT_EQ(Pasted_Colour(pasted), colour) << pasted;
+    }
+    EXPECT_EQ(Level_Of_Channel(29), 4);
+    EXPECT_EQ(Level_From_8bit(29), 3); // the picker's own rule
+}
+
 TEST(TextOnColour, BlackWhereItContrastsMore) {
     // Pure red and green take black text (contrast 5.3 and 15.3 against 4.0 and 1.4).
     for (const Rgb8 light : {Rgb8{255, 255, 255}, Rgb8{255, 0, 0}, Rgb8{0, 255, 0},
@@ -189,8 +212,10 @@ TEST(TextOnColour, BlackWhereItContrastsMore) {
 
 TEST(PastedColour, HexDigitsOrRgbElseNothing) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ff7f", "FF7F"},    {" 1F00\n", "1F00"}, {"#FFFFFF", "FF7F"}, {"#000000", "0000"},
-        {"#ff0000", "1F00"}, {"#0000FF", "007C"}, {"#080808", "2104"}, // 8 is nearest level 1
+        {"ff7f", "FF7F"},    {" 1F00\n", "1F00"}, {"#FFFFFF", "FF7F"},
+        {"#000000", "0000"}, {"#ff0000", "1F00"}, {"#0000FF", "007C"},
+        {"#080808", "2104"}, {"#1D1D1D", "8410"}, // 29 is level 4, as in a palette file, not the
+                                                  // picker's 3
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(Pasted_Colour(text), Colour15::From_Text(expected)) << text;

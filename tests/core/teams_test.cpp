@@ -99,6 +99,22 @@ TEST(TeamLists, OrderAndLookup) {
     EXPECT_EQ(Find_Team(TeamList::List2D, ""), -1);
 }
 
+TEST(TeamLists, ClosestNamesToOneThatIsNoTeam) {
+    using Names = std::vector<std::string_view>;
+    EXPECT_EQ(Closest_Teams(TeamList::List2D, "boca"), Names{"Boca Junior"});
+    EXPECT_EQ(Closest_Teams(TeamList::List2D, "itlay"), Names{"Italy"});          // letters swapped
+    EXPECT_EQ(Closest_Teams(TeamList::List2D, "Manchster"), Names{"Manchester"}); // one left out
+    EXPECT_EQ(Closest_Teams(TeamList::List2D, "portu"), Names{"Portugal"}); // listed twice, once
+    EXPECT_EQ(Closest_Teams(TeamList::List3D, "classic argentna"), Names{"Classic Argentina"});
+    // Beginnings first, then names that hold the text; at most three.
+    EXPECT_EQ(Closest_Teams(TeamList::List2D, "monaco"), (Names{"Monaco", "Bayer Monaco"}));
+    EXPECT_EQ(Closest_Teams(TeamList::List2D, "a").size(), 3u);
+    EXPECT_EQ(Closest_Teams(TeamList::List2D, "a", 5).size(), 5u);
+    EXPECT_TRUE(Closest_Teams(TeamList::List2D, "Atlantide").empty());
+    EXPECT_TRUE(Closest_Teams(TeamList::List2D, "").empty());
+    EXPECT_TRUE(Closest_Teams(TeamList::List2D, std::string(100000, 'x')).empty());
+}
+
 struct CodeCase {
     const char* fullWidthCode;
     const char* charCode;

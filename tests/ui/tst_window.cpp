@@ -179,6 +179,8 @@ class WindowTest : public QObject {
     void importLine();
     void importWrongFile_data();
     void importWrongFile();
+    void importAnyCaption_data();
+    void importAnyCaption();
     void importCancelledThenKitSwitch();
     void importUnreadable();
     void importedCaptionThatIsNoColour();
@@ -199,6 +201,8 @@ class WindowTest : public QObject {
     void reopenInUse();
     void help();
     void undoAndRedoOfSaves();
+    void undoKeysInTheTeamList_data();
+    void undoKeysInTheTeamList();
     void historyTakesBackToAChosenSave();
     void unfinishedSaveTakenBackAtOpen();
     void takingBackAsksWithoutSave_data();
@@ -1105,10 +1109,50 @@ void WindowTest::importWrongFile_data() {
     QTest::newRow("short line") << QByteArray("FF7F0000\r\n");
     QTest::newRow("ends with an empty line") << good + "\r\n\r\n";
     QTest::newRow("groups between blanks") << (QByteArray("FF7F ").repeated(30) + "\r\n");
-    // Slot texts that are not four hex digits: no kit file, whatever its length.
-    QTest::newRow("57 characters") << QByteArray("E003").repeated(14) + "A";
-    QTest::newRow("markup") << ("<b>Z" + QByteArray("FF7F").repeated(14)).repeated(2) + "\r\n";
-    QTest::newRow("prose") << QByteArray("Una riga qualunque, lunga quanto basta. ").repeated(4);
+    QTest::newRow("56 characters") << QByteArray("E003").repeated(14);
+}
+
+void WindowTest::importAnyCaption_data() {
+    QTest::addColumn<QByteArray>("kit"); // the line's kit 1, and its kit 2 as well
+    QTest::addColumn<int>("slot");       // the one slot that is no colour
+    QTest::addColumn<QString>("caption");
+
+    const QByteArray fourteen = QByteArray("E003").repeated(14);
+    QTest::newRow("57 characters") << fourteen + "A" << 15 << "A";
+    QTest::newRow("58 characters") << fourteen + "AB" << 15 << "AB";
+    QTest::newRow("59 characters") << fourteen + "ABC" << 15 << "ABC";
+    const QByteArray seven = QByteArray("E003").repeated(7);
+    QTest::newRow("blank in a group") << "FF7 " + fourteen << 1 << "FF7 ";
+    QTest::newRow("letters past F") << seven + "GHIJ" + seven << 8 << "GHIJ";
+    QTest::newRow("mixed") << fourteen + "1x2y" << 15 << "1x2y";
+}
+
+void WindowTest::importAnyCaption() {
+    QFETCH(QByteArray, kit);
+    QFETCH(int, slot);
+    QFETCH(QString, caption);
+
+    // Whatever four characters stand in the line become the caption, and a 57 to 59 character
+    // kit gives its last slot 1 to 3; the save then refuses what is no colour, naming the slot.
+    Harness h;
+    QVERIFY(h.Start());
+    const QByteArray before = Read_All(h.imagePath);
+    const QString kitFile = h.dir.filePath("any.ADD");
+    Write_File(kitFile, kit + "\r\n");
+    h.Pick("cboSeqSQ", 3);
+    h.dialogs.Answer(kitFile);
+    h.Click("cmdImp");
+    QVERIFY(h.dialogs.messages.empty());
+    QCOMPARE(h.Caption(slot), caption);
+    QVERIFY(h.Get<QWidget>("fraComm")->isEnabled());
+    QTest::keyClick(h.Get<QComboBox>("cboShirt"), Qt::Key_Down); // kit 2 is the same text
+    QCOMPARE(h.Caption(slot), caption);
+    h.Click("cmdSalva");
+    QCOMPARE(h.Message_Texts(),
+             QStringList(QStringLiteral("Il colore %1 non è un colore valido (\"%2\"): nulla è "
+                                        "stato salvato.")
+                             .arg(QString::number(slot), caption)));
+    QCOMPARE(Read_All(h.imagePath), before);
 }
 
 void WindowTest::importWrongFile() {
@@ -1173,9 +1217,11 @@ void WindowTest::importedCaptionThatIsNoColour() {
     Harness h;
     QVERIFY(h.Start());
     h.Pick("cboSeqSQ", 0);
-    h.Click("optByte2"); // sliders at white
-    // No import gives such a caption any more; the slot still shows one safely.
-    h.Get<vt::ui::SwatchLabel>("lblByte1")->Show_Caption(QStringLiteral("<b>Z"));
+    const QString kitFile = h.dir.filePath("markup.ADD");
+    Write_File(kitFile, ("<b>Z" + QByteArray("FF7F").repeated(14)).repeated(2) + "\r\n");
+    h.dialogs.Answer(kitFile);
+    h.Click("cmdImp");
+    h.Click("optByte2");                            // sliders at white
     QCOMPARE(h.Caption(1), QStringLiteral("<b>Z")); // shown as text, never as markup
     QCOMPARE(h.Get<QLabel>("lblByte1")->textFormat(), Qt::PlainText);
     h.Click("optByte1");
@@ -1207,14 +1253,22 @@ void WindowTest::teamChoiceWithFailingPendingKit() {
     h.Click("cmdImp");
     QCOMPARE(h.Captions(), QStringList(15, "1F00"));
 
-    // Choosing a team selects kit 1 first: that switch fails and resets the tab, which stays so.
+    // Choosing a team selects kit 1 first: that switch fails and resets the tab, and the choice
+    // goes on from there with no team: the frame and the kit list are on, the slots empty.
     h.Pick("cboSeqSQ", 7);
     QCOMPARE(h.Message_Texts(), QStringList(kWrongFile));
     QCOMPARE(h.Get<QComboBox>("cboSeqSQ")->currentText(), QString());
     QCOMPARE(h.Get<QLineEdit>("txtSqHEX")->text(), QString());
-    QVERIFY(!h.Get<QWidget>("fraComm")->isEnabled());
-    QVERIFY(!h.Get<QWidget>("cboShirt")->isEnabled());
+    QVERIFY(h.Get<QWidget>("fraComm")->isEnabled());
+    QVERIFY(h.Get<QWidget>("cboShirt")->isEnabled());
+    QCOMPARE(h.Get<QComboBox>("cboShirt")->currentIndex(), 0);
     QCOMPARE(h.Captions(), QStringList(15, "0000"));
+
+    const QByteArray before = Read_All(h.imagePath);
+    h.Click("cmdSalva");
+    QCOMPARE(h.Message_Texts().last(),
+             QStringLiteral("Nessuna squadra selezionata: nulla è stato salvato."));
+    QCOMPARE(Read_All(h.imagePath), before);
 }
 
 void WindowTest::kitPick_data() {
@@ -1557,6 +1611,45 @@ QSet<QString> Enabled_Save_Commands(const Harness& h) {
 }
 
 } // namespace
+
+void WindowTest::undoKeysInTheTeamList_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("palette tab") << 0 << "cboSeqSQ";
+    QTest::newRow("class tab") << 1 << "cboSeqSq2";
+}
+
+void WindowTest::undoKeysInTheTeamList() {
+    QFETCH(int, tab);
+    QFETCH(QString, list);
+
+    // Where the focus starts: with no typing of the box's own to take back, the keys go on to
+    // the window's undo and redo of saves.
+    Harness h;
+    QVERIFY(h.Start());
+    const QByteArray before = Read_All(h.imagePath);
+    Save_White_Slot(h, 1);
+    const QByteArray saved = Read_All(h.imagePath);
+    h.dialogs.messages.clear();
+    h.Get<QTabWidget>("SSTab1")->setCurrentIndex(tab);
+    h.Pick(list, 3);
+    h.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    auto* box = h.Get<QComboBox>(list);
+    box->setFocus();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QTRY_COMPARE(Read_All(h.imagePath), before);
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QTRY_COMPARE(Read_All(h.imagePath), saved);
+
+    // Typing in the box is the box's to take back, and the saves stay as they are.
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("xy"));
+    const QString typed = box->currentText();
+    QTest::keySequence(QApplication::focusWidget(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QTest::qWait(50);
+    QVERIFY(box->currentText() != typed);
+    QCOMPARE(Read_All(h.imagePath), saved);
+}
 
 void WindowTest::undoAndRedoOfSaves() {
     Harness h;

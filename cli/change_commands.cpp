@@ -1,0 +1,263 @@
+// Commands that say what changes mean in the game: diff (and what reads patches the same way).
+#include "commands.h"
+#include "common.h"
+#include "output.h"
+
+#include "changes.h"
+#include "hextext.h"
+#include "palette.h"
+#include "teamimport.h"
+
+#include <filesystem>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vt::cli {
+
+namespace {
+
+std::string Json_Or_Null(const std::optional<std::string>& text) {
+    return text ? Json_String(Printable_Field(*text)) : "null";
+}
+
+std::string Numbers_Json(const std::vector<std::uint64_t>& numbers) {
+    std::vector<std::string> items;
+    for (std::uint64_t n : numbers)
+        items.push_back(std::to_string(n));
+    return "[" + Join(items, ",") + "]";
+}
+
+std::string Side_Name(ClassSide side) {
+    return side == ClassSide::Home ? "home" : "away";
+}
+
+std::string List_Name(TeamList list) {
+    return list == TeamList::List2D ? "2d" : "3d";
+}
+
+struct Described {
+    std::optional<std::string> format;
+    std::optional<std::string> description;
+    std::optional<std::string> state;
+};
+
+std::string Report_Json(const ChangeReport& report, const Described& about) {
+    std::vector<std::string> changes;
+    for (const PaletteChange& c : report.palettes)
+        changes.push_back(
+            "{\"kind\":\"palette\",\"team\":" + std::to_string(c.team) +
+            ",\"name\":" + Json_String(Team_Names(TeamList::List2D)[c.team]) +
+            ",\"kit\":" + std::to_string(c.kit) + ",\"slot\":" + std::to_string(c.slot) +
+            ",\"old\":" + Json_Or_Null(c.old) + ",\"new\":" + Json_String(c.now) + "}");
+    for (const ClassChange& c : report.classes)
+        changes.push_back("{\"kind\":\"classes\",\"team\":" + std::to_string(c.team) +
+                          ",\"name\":" + Json_String(Team_Names(TeamList::List3D)[c.team]) +
+                          ",\"side\":\"" + Side_Name(c.side) + "\",\"old\":" + Json_Or_Null(c.old) +
+                          ",\"new\":" + Json_String(c.now) + "}");
+    for (const NameChange& c : report.names)
+        changes.push_back("{\"kind\":\"name\",\"team\":" + std::to_string(c.team) + ",\"list\":\"" +
+                          List_Name(c.list) + "\",\"old\":" + Json_Or_Null(c.old) +
+                          ",\"new\":" + Json_String(Printable_Field(c.now)) + "}");
+    return "{\"format\":" + Json_Or_Null(about.format) +
+           ",\"description\":" + Json_Or_Null(about.description) +
+           ",\"state\":" + Json_Or_Null(about.state) + ",\"changes\":[" + Join(changes, ",") +
+           "],\"check_bytes\":{\"sectors\":" + Numbers_Json(report.checkByteSectors) +
+           "},\"other\":{\"bytes\":" + std::to_string(report.otherBytes) +
+           ",\"sectors\":" + Numbers_Json(report.otherSectors) + "}}\n";
+}
+
+// The team a change belongs to, as one key for both lists: its 3D index.
+int Team_Key(TeamList list, int team) {
+    return list == TeamList::List2D ? Team_3D_From_2D(team) : team;
+}
+
+std::string Team_Heading(int key) {
+    for (int team = 0; team < kTeams2D; ++team)
+        if (Team_3D_From_2D(team) == key)
+            return std::string(Team_Names(TeamList::List2D)[team]);
+    return std::string(Team_Names(TeamList::List3D)[key]);
+}
+
+std::string Old_Text(const std::optional<std::string>& old) {
+    return old ? Printable_Field(*old) : "?";
+}
+
+// One line per change, under the team's name; then the counts unless `changesOnly`.
+std::string Report_Text(const ChangeReport& report, bool changesOnly = false) {
+    std::map<int, std::vector<std::string>> byTeam; // by 3D index: the game's own order
+    for (const PaletteChange& c : report.palettes)
+        byTeam[Team_Key(TeamList::List2D, c.team)].push_back(Kit_Name(c.kit) + ", colore " +
+                                                             std::to_string(c.slot) + ": " +
+                                                             Old_Text(c.old) + " -> " + c.now);
+    for (const ClassChange& c : report.classes)
+        byTeam[c.team].push_back(std::string("classe ") +
+                                 (c.side == ClassSide::Home ? "HOME" : "AWAY") + ": " +
+                                 Old_Text(c.old) + " -> " + c.now);
+    for (const NameChange& c : report.names)
+        byTeam[Team_Key(c.list, c.team)].push_back("nome (lista " + List_Name(c.list) + "): \"" +
+                                                   Old_Text(c.old) + "\" -> \"" +
+                                                   Printable_Field(c.now) + "\"");
+    std::string out;
+    for (const auto& [key, lines] : byTeam) {
+        out += Team_Heading(key) + "\n";
+        for (const std::string& line : lines)
+            out += "  " + line + "\n";
+    }
+    if (changesOnly)
+        return out;
+    out += "modifiche: " + std::to_string(report.count()) + " (colori " +
+           std::to_string(report.palettes.size()) + ", classi " +
+           std::to_string(report.classes.size()) + ", nomi " + std::to_string(report.names.size()) +
+           ")\n";
+    out += "settori con soli byte di controllo cambiati: " +
+           std::to_string(report.checkByteSectors.size()) + "\n";
+    out += "altri byte cambiati: " + std::to_string(report.otherBytes);
+    if (report.otherBytes)
+        out += " (settori " + Sector_List(report.otherSectors) + ")";
+    out += "\n";
+    return out;
+}
+
+// The teams that --team and --all name; nullopt after the message.
+std::optional<TeamPick> Team_Pick_Args(const ParsedArgs& args) {
+    TeamPick pick;
+    const bool palettes = args.has("--palettes"), classes = args.has("--classes");
+    pick.palettes = palettes || !classes;
+    pick.classes = classes || !palettes;
+    const std::vector<std::string> named = args.values("--team");
+    if (args.has("--all") == !named.empty()) {
+        Fail(kExitUsage, "Indicare le squadre con --team oppure --all");
+        return std::nullopt;
+    }
+    if (args.has("--all")) {
+        for (int team = 0; team < kTeams2D; ++team)
+            pick.teams2d.push_back(team);
+        if (!pick.palettes)
+            for (int team = 0; team < kTeams3D; ++team)
+                pick.classesOnly.push_back(team);
+        return pick;
+    }
+    for (const std::string& text : named) {
+        if (const int team = Team_Arg(TeamList::List2D, text); team >= 0) {
+            pick.teams2d.push_back(team);
+        } else if (const int only3d = Team_Arg(TeamList::List3D, text);
+                   only3d >= 0 && !pick.palettes) {
+            pick.classesOnly.push_back(only3d);
+        } else {
+            Unknown_Team(pick.palettes ? TeamList::List2D : TeamList::List3D, text);
+            return std::nullopt;
+        }
+    }
+    return pick;
+}
+
+} // namespace
+
+int Cmd_Import_Teams(const ParsedArgs& args) {
+    const auto pick = Team_Pick_Args(args);
+    if (!pick)
+        return kExitUsage;
+    const auto options = Save_Options_Arg(args);
+    if (!options)
+        return kExitUsage;
+    Image image, source;
+    if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
+        return rc;
+    if (int rc = Open_Checked(args.positional[1], source, Access::ReadOnly))
+        return rc;
+    if (image.size() != source.size())
+        return Fail(kExitUsage, "La sorgente non è un'immagine della stessa dimensione (" +
+                                    std::to_string(source.size()) + " e " +
+                                    std::to_string(image.size()) + " byte)");
+    const SideReader fromSource = [&source](std::uint64_t offset,
+                                            std::size_t count) -> Result<std::optional<Bytes>> {
+        Bytes bytes(count);
+        if (Status read = source.Read_Block(offset, bytes.data(), count); !read)
+            return read;
+        return std::optional<Bytes>(std::move(bytes));
+    };
+    const auto runs = Team_Import_Runs(fromSource, *pick);
+    if (!runs)
+        return Fail(kExitFailed,
+                    "Importazione non riuscita: " + runs.error() + ": nulla è stato scritto");
+    const auto changes = Changes_Of_Runs(image, *runs);
+    if (!changes)
+        return Fail(kExitFailed,
+                    "Importazione non riuscita: " + changes.error() + ": nulla è stato scritto");
+    const std::string what =
+        "Squadre da " +
+        Printable_Field(std::filesystem::path(args.positional[1]).filename().string());
+    if (Status saved = Save_Runs(image, std::span<const ByteRun>(*runs), {what, 0, -1}, *options);
+        !saved)
+        return Fail(kExitFailed, "Salvataggio non riuscito: " + saved.error);
+    return Emit(Report_Text(*changes, true));
+}
+
+int Cmd_Restore(const ParsedArgs& args) {
+    const std::string& text = args.positional[1];
+    const bool classesAsked = args.has("--classes");
+    TeamPick pick;
+    pick.palettes = args.has("--kit") || !classesAsked;
+    pick.classes = false;
+    if (pick.palettes) {
+        const auto kit = Kit_Arg(args, false);
+        if (!kit)
+            return kExitUsage;
+        pick.kit = args.has("--kit") ? *kit : 0;
+        const int team = Team_Arg(TeamList::List2D, text);
+        if (team < 0)
+            return Unknown_Team(TeamList::List2D, text);
+        pick.teams2d.push_back(team);
+    }
+    if (classesAsked || !args.has("--kit")) {
+        const int team = Team_Arg(TeamList::List3D, text);
+        if (team < 0)
+            return Unknown_Team(TeamList::List3D, text);
+        pick.classesOnly.push_back(team);
+    }
+    const auto options = Save_Options_Arg(args);
+    if (!options)
+        return kExitUsage;
+    Image image;
+    if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
+        return rc;
+    const auto original = Original_Side(image);
+    if (!original)
+        return Fail(kExitFailed, "Ripristino non riuscito: " + original.error());
+    const auto runs = Team_Import_Runs(*original, pick);
+    if (!runs)
+        return Fail(kExitFailed,
+                    "Ripristino non riuscito: " + runs.error() + ": nulla è stato scritto");
+    const auto changes = Changes_Of_Runs(image, *runs);
+    if (!changes)
+        return Fail(kExitFailed,
+                    "Ripristino non riuscito: " + changes.error() + ": nulla è stato scritto");
+    if (changes->count() == 0)
+        return Fail(kExitFailed, "Nulla da ripristinare: " + Printable_Field(text) +
+                                     " è com'era prima del primo salvataggio");
+    const std::string what = "Ripristino " + Printable_Field(text);
+    if (Status saved = Save_Runs(image, std::span<const ByteRun>(*runs), {what, 0, -1}, *options);
+        !saved)
+        return Fail(kExitFailed, "Salvataggio non riuscito: " + saved.error);
+    return Emit(Report_Text(*changes, true));
+}
+
+int Cmd_Diff(const ParsedArgs& args) {
+    Image a, b;
+    if (int rc = Open_Checked(args.positional[0], a, Access::ReadOnly))
+        return rc;
+    if (int rc = Open_Checked(args.positional[1], b, Access::ReadOnly))
+        return rc;
+    if (a.size() != b.size())
+        return Fail(kExitUsage, "Le due immagini non hanno la stessa dimensione (" +
+                                    std::to_string(a.size()) + " e " + std::to_string(b.size()) +
+                                    " byte)");
+    const Result<ChangeReport> report = Diff_Images(a, b);
+    if (!report)
+        return Fail(kExitFailed, "Confronto non riuscito: " + report.error());
+    return Emit(args.has("--json") ? Report_Json(*report, {}) : Report_Text(*report));
+}
+
+} // namespace vt::cli

@@ -1,0 +1,136 @@
+#include "teamimport.h"
+
+#include "classes.h"
+#include "hextext.h"
+#include "journal.h"
+#include "palette.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace vt {
+
+namespace {
+
+Result<Bytes> Read_Source(const SideReader& source, ImagePos position, std::size_t count) {
+    auto bytes = source(std::uint64_t(position - 1), count);
+    if (!bytes)
+        return bytes.status();
+    if (!bytes->has_value())
+        return Status::Fail("La sorgente non dice che cosa c'è alla posizione " +
+                            std::to_string(position));
+    return **bytes;
+}
+
+int Class_Index(const Bytes& entry) {
+    const auto name = Val_Col(Compact_Hex(entry));
+    return name ? Find_Class(*name) : -1;
+}
+
+} // namespace
+
+Result<std::vector<ByteRun>> Team_Import_Runs(const SideReader& source, const TeamPick& pick) {
+    std::vector<ByteRun> runs;
+    std::vector<int> classTeams = pick.classesOnly;
+    for (int team : pick.teams2d) {
+        if (!Is_Team(TeamList::List2D, team))
+            return No_Such_Team(team);
+        if (pick.palettes)
+            for (int kit = 1; kit <= 2; ++kit) {
+                if (pick.kit != 0 && kit != pick.kit)
+                    continue;
+                auto kitBytes = Read_Source(source, Kit_Pos(team, kit), kKitBytes);
+                if (!kitBytes)
+                    return kitBytes.status();
+                runs.push_back({Kit_Pos(team, kit), std::move(kitBytes).value()});
+            }
+        if (pick.classes)
+            classTeams.push_back(Team_3D_From_2D(team));
+    }
+    std::sort(classTeams.begin(), classTeams.end());
+    classTeams.erase(std::unique(classTeams.begin(), classTeams.end()), classTeams.end());
+    for (int team : classTeams) {
+        if (!Is_Team(TeamList::List3D, team))
+            return No_Such_Team(team);
+        auto home = Read_Source(source, Home_Class_Pos(team), kClassEntryBytes);
+        if (!home)
+            return home.status();
+        auto away = Read_Source(source, Away_Class_Pos(team), kClassEntryBytes);
+        if (!away)
+            return away.status();
+        const int h = Class_Index(*home), a = Class_Index(*away);
+        if (h >= 0 && a >= 0 && Classes_Clash(h, a))
+            return Status::Fail("Le classi di " + std::string(Team_Names(TeamList::List3D)[team]) +
+                                " nella sorgente (" + std::string(Colour_Classes()[h].name) + ", " +
+                                std::string(Colour_Classes()[a].name) + ") si confondono in campo");
+        runs.push_back({Home_Class_Pos(team), std::move(home).value()});
+        runs.push_back({Away_Class_Pos(team), std::move(away).value()});
+    }
+    return runs;
+}
+
+Result<SideReader> Original_Side(const Image& image) {
+    auto original = Original_Bytes(image);
+    if (!original)
+        return original.status();
+    auto runs = std::make_shared<std::map<std::uint64_t, Bytes>>(std::move(original).value());
+    return SideReader(
+        [&image, runs](std::uint64_t offset, std::size_t count) -> Result<std::optional<Bytes>> {
+            ReadResult read = image.Read_Bytes(ImagePos(offset + 1), count);
+            if (!read.status)
+                return read.status;
+            auto it = runs->upper_bound(offset);
+            if (it != runs->begin())
+                --it;
+            for (; it != runs->end() && it->first < offset + count; ++it)
+                for (std::size_t i = 0; i < it->second.size(); ++i)
+                    if (it->first + i >= offset && it->first + i < offset + count)
+                        read.bytes[std::size_t(it->first + i - offset)] = it->second[i];
+            return std::optional<Bytes>(std::move(read.bytes));
+        });
+}
+
+SideReader With_Runs(const Image& image, const std::vector<ByteRun>& runs) {
+    return
+        [&image, &runs](std::uint64_t offset, std::size_t count) -> Result<std::optional<Bytes>> {
+            ReadResult read = image.Read_Bytes(ImagePos(offset + 1), count);
+            if (!read.status)
+                return read.status;
+            for (const ByteRun& run : runs) {
+                const std::uint64_t begin = std::uint64_t(run.position - 1);
+                for (std::size_t i = 0; i < run.bytes.size(); ++i)
+                    if (begin + i >= offset && begin + i < offset + count)
+                        read.bytes[std::size_t(begin + i - offset)] = run.bytes[i];
+            }
+            return std::optional<Bytes>(std::move(read.bytes));
+        };
+}
+
+Result<ChangeReport> Changes_Of_Runs(const Image& image, const std::vector<ByteRun>& runs) {
+    const SideReader before = [&image](std::uint64_t offset,
+                                       std::size_t count) -> Result<std::optional<Bytes>> {
+        ReadResult read = image.Read_Bytes(ImagePos(offset + 1), count);
+        if (!read.status)
+            return read.status;
+        return std::optional<Bytes>(std::move(read.bytes));
+    };
+    const SideReader after = With_Runs(image, runs);
+    std::vector<ByteRun> sorted = runs;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const ByteRun& a, const ByteRun& b) { return a.position < b.position; });
+    ChangeCollector collector(before, after,
+                              std::uint64_t(std::max<std::int64_t>(image.size(), 0)));
+    for (const ByteRun& run : sorted) {
+        auto old = before(std::uint64_t(run.position - 1), run.bytes.size());
+        if (!old)
+            return old.status();
+        for (std::size_t i = 0; i < run.bytes.size(); ++i)
+            if ((**old)[i] != run.bytes[i])
+                if (Status added = collector.Add(std::uint64_t(run.position - 1) + i, 1); !added)
+                    return added;
+    }
+    return collector.Finish();
+}
+
+} // namespace vt

@@ -1,0 +1,181 @@
+// diff: what changes between two images, in the game's terms.
+
+#include "cli_harness.h"
+
+namespace clitest {
+namespace {
+
+using ChangeCommands = CliTest;
+
+TEST_F(ChangeCommands, DiffNamesEachChangeByTeamThenCounts) {
+    Fixture other = fixture;
+    other.At(Kit_Pos(10, 1) + 2) = 0x1F; // Italy, kit 1, slot 2
+    other.At(Kit_Pos(10, 1) + 3) = 0x00;
+    other.At(Away_Pos(10)) = 0xE0; // Celeste
+    other.At(Away_Pos(10) + 1) = 0x7F;
+    other.At(kTeamRows[10].offset + 1) = 0x6E; // ITALY -> OTALY
+    other.At(100 * 2352 + 2351) ^= 0xFF;       // a byte in a sector's ECC
+    const std::string b = dir.file("b.bin");
+    other.Save(b);
+
+    const RunResult r = Run_Cli({"diff", image, b});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string expected = "Italy\n"
+                                 "  1^ Divisa, colore 2: " +
+                                 F().Kit_Text(10, 1).substr(4, 4) +
+                                 " -> 1F00\n"
+                                 "  classe AWAY: " +
+                                 F().Class_Name(Away_Pos(10)) +
+                                 " -> Celeste\n"
+                                 "  nome (lista 2d): \"ITALY\" -> \"OTALY\"\n"
+                                 "  nome (lista 3d): \"ITALY\" -> \"OTALY\"\n"
+                                 "modifiche: 4 (colori 1, classi 1, nomi 2)\n";
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected);
+    // The fixture's sectors are random bytes, not valid sectors: no check bytes to tell apart.
+    EXPECT_NE(r.out.find("altri byte cambiati: 1 (settori 100)\n"), std::string::npos) << r.out;
+
+    const RunResult json = Run_Cli({"diff", image, b, "--json"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_EQ(
+        json.out.rfind("{\"format\":null,\"description\":null,\"state\":null,\"changes\":[", 0), 0u)
+        << json.out;
+    EXPECT_NE(json.out.find("{\"kind\":\"palette\",\"team\":10,\"name\":\"Italy\",\"kit\":1,"
+                            "\"slot\":2,\"old\":\"" +
+                            F().Kit_Text(10, 1).substr(4, 4) + "\",\"new\":\"1F00\"}"),
+              std::string::npos);
+    EXPECT_NE(json.out.find("{\"kind\":\"name\",\"team\":10,\"list\":\"3d\",\"old\":\"ITALY\","
+                            "\"new\":\"OTALY\"}"),
+              std::string::npos);
+    EXPECT_NE(json.out.find("\"other\":{\"bytes\":1,\"sectors\":[100]}}"), std::string::npos);
+}
+
+TEST_F(ChangeCommands, DiffOfImagesOfOtherSizesIsBadUsage) {
+    Bytes shorter = F().bytes();
+    shorter.pop_back();
+    const std::string b = dir.file("short.bin");
+    Write_File(b, shorter);
+    const RunResult r = Run_Cli({"diff", image, b});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("stessa dimensione"), std::string::npos) << r.err;
+    EXPECT_EQ(Run_Cli({"diff", image, image}).out.find("modifiche: 0"), 0u);
+}
+
+} // namespace
+} // namespace clitest
+
+namespace clitest {
+namespace {
+
+// Two sample images (valid sectors) whose teams differ everywhere the source was changed.
+class ImportTeams : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(Run_Cli({"sample", target}).code, 0);
+        ASSERT_EQ(Run_Cli({"sample", source}).code, 0);
+        Bytes bytes = Read_File(source);
+        for (int team : {10, 11, 80}) // Italy, Czech, and a team further down
+            for (int kit : {1, 2})
+                for (int i = 0; i < 30; ++i)
+                    bytes[std::size_t(Kit_Pos(team, kit) - 1 + i)] = std::uint8_t(team + i);
+        for (int team3d : {10, 11, 56}) {
+            Poke(bytes, Home_Pos(team3d), {0x21, 0x04}); // Nero
+            Poke(bytes, Away_Pos(team3d), {0xE0, 0x03}); // Verde
+        }
+        Write_File(source, bytes);
+        // Keep the source's sectors valid as a real image's are.
+        ASSERT_EQ(Run_Cli({"repair", source, "--no-journal"}).code, 0);
+        before = Read_File(target);
+    }
+
+    // Positions of the image that differ from before, outside `allowed` ranges and check bytes.
+    std::vector<std::size_t> Changed_Outside(const std::vector<std::pair<int, int>>& allowed) {
+        std::vector<std::size_t> outside;
+        for (std::size_t pos : Diff_Positions(before, Read_File(target))) {
+            const bool inField = std::any_of(allowed.begin(), allowed.end(), [&](auto r) {
+                return int(pos) >= r.first && int(pos) < r.first + r.second;
+            });
+            const bool checkBytes = (pos - 1) % 2352 >= 2064;
+            if (!inField && !checkBytes)
+                outside.push_back(pos);
+        }
+        return outside;
+    }
+
+    TempDir dir;
+    std::string target = dir.file("target.bin");
+    std::string source = dir.file("source.bin");
+    Bytes before;
+};
+
+TEST_F(ImportTeams, CopiesOnlyTheNamedTeamsAsOneSaveThatUndoTakesBack) {
+    const RunResult r = Run_Cli({"import-teams", target, source, "--team", "Italy"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Italy\n  1^ Divisa, colore 1: ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("  classe AWAY: "), std::string::npos);
+    EXPECT_EQ(r.out.find("Czech"), std::string::npos);
+    EXPECT_EQ(
+        Changed_Outside(
+            {{Kit_Pos(10, 1), 30}, {Kit_Pos(10, 2), 30}, {Home_Pos(10), 2}, {Away_Pos(10), 2}}),
+        std::vector<std::size_t>{});
+    EXPECT_EQ(Run_Cli({"verify", target}).code, 0);
+    EXPECT_EQ(Run_Cli({"diff", target, source}).out.find("Italy"), std::string::npos);
+    ASSERT_EQ(Run_Cli({"undo", target}).code, 0);
+    EXPECT_EQ(Read_File(target), before);
+}
+
+TEST_F(ImportTeams, PalettesOrClassesAloneAndThreeDimensionalTeams) {
+    ASSERT_EQ(Run_Cli({"import-teams", target, source, "--team", "Czech", "--palettes"}).code, 0);
+    EXPECT_EQ(Changed_Outside({{Kit_Pos(11, 1), 30}, {Kit_Pos(11, 2), 30}}),
+              std::vector<std::size_t>{});
+    // A team of the 3D list alone can be named for its classes only.
+    const std::string only3d = kTeamRows[56].text;
+    ASSERT_LT(kTeamRows[56].index2d, 0);
+    EXPECT_EQ(Run_Cli({"import-teams", target, source, "--team", only3d}).code, 2);
+    ASSERT_EQ(Run_Cli({"import-teams", target, source, "--team", only3d, "--classes"}).code, 0);
+    EXPECT_EQ(
+        Changed_Outside(
+            {{Kit_Pos(11, 1), 30}, {Kit_Pos(11, 2), 30}, {Home_Pos(56), 2}, {Away_Pos(56), 2}}),
+        std::vector<std::size_t>{});
+}
+
+TEST_F(ImportTeams, AClashingSourcePairWritesNothingAndUsageIsChecked) {
+    Bytes bytes = Read_File(source);
+    Poke(bytes, Away_Pos(10), {0x21, 0x04}); // Nero over Nero
+    Write_File(source, bytes);
+    const RunResult r = Run_Cli({"import-teams", target, source, "--team", "Italy"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("nulla è stato scritto"), std::string::npos) << r.err;
+    EXPECT_EQ(Read_File(target), before);
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"import-teams", target, source},
+          {"import-teams", target, source, "--all", "--team", "Italy"},
+          {"import-teams", target, source, "--team", "Atlantis"}})
+        EXPECT_EQ(Run_Cli(bad).code, 2) << bad.back();
+    EXPECT_EQ(Read_File(target), before);
+}
+
+TEST_F(ImportTeams, RestorePutsBackOneTeamsOriginalBytesAndNothingElse) {
+    EXPECT_EQ(Run_Cli({"restore", target, "Italy"}).code, 1); // nothing saved yet
+    ASSERT_EQ(Run_Cli({"import-teams", target, source, "--team", "Italy", "--team", "Czech"}).code,
+              0);
+    const RunResult kit = Run_Cli({"restore", target, "Italy", "--kit", "2"});
+    ASSERT_EQ(kit.code, 0) << kit.err;
+    EXPECT_EQ(kit.out.find("1^ Divisa"), std::string::npos) << kit.out;
+    ASSERT_EQ(Run_Cli({"restore", target, "Italy"}).code, 0);
+    EXPECT_EQ(
+        Changed_Outside(
+            {{Kit_Pos(11, 1), 30}, {Kit_Pos(11, 2), 30}, {Home_Pos(11), 2}, {Away_Pos(11), 2}}),
+        std::vector<std::size_t>{});
+    for (int pos : {Kit_Pos(10, 1), Kit_Pos(10, 2), Home_Pos(10), Away_Pos(10)})
+        EXPECT_EQ(Read_File(target)[std::size_t(pos - 1)], before[std::size_t(pos - 1)]) << pos;
+    EXPECT_EQ(Run_Cli({"restore", target, "Italy"}).code, 1);
+    EXPECT_EQ(Run_Cli({"verify", target}).code, 0);
+    ASSERT_EQ(Run_Cli({"undo", target, "--steps", "2"}).code, 0);
+    const std::string left = Run_Cli({"diff", target, source}).out;
+    EXPECT_EQ(left.find("Italy"), std::string::npos) << left; // as imported again
+    EXPECT_EQ(left.find("Czech"), std::string::npos) << left;
+}
+
+} // namespace
+} // namespace clitest
