@@ -975,6 +975,72 @@ Per annullare o ripetere un salvataggio vanno scartati. Scartarli?</source>
         <translation>
 To undo or redo a save they have to be dropped. Drop them?</translation>
     </message>
+    <message>
+        <source>Scegli file DAT…</source>
+        <translation>Choose DAT file…</translation>
+    </message>
+    <message>
+        <source>Sceglie il file DAT (Logiqx XML, come quelli di Redump) con cui &quot;Verifica immagine&quot; confronta gli hash dell&apos;immagine</source>
+        <translation>Chooses the DAT file (Logiqx XML, like Redump&apos;s) that &quot;Check image&quot; compares the image&apos;s hashes with</translation>
+    </message>
+    <message>
+        <source>File DAT (*.dat *.xml)</source>
+        <translation>DAT files (*.dat *.xml)</translation>
+    </message>
+    <message>
+        <source>File DAT non usato.</source>
+        <translation>DAT file not used.</translation>
+    </message>
+    <message>
+        <source>DAT: nessuna corrispondenza</source>
+        <translation>DAT: no match</translation>
+    </message>
+    <message>
+        <source>Hash non calcolati: %1</source>
+        <translation>Hashes not computed: %1</translation>
+    </message>
+    <message>
+        <source>Hash di %1:
+</source>
+        <translation>Hashes of %1:
+</translation>
+    </message>
+    <message>
+        <source>Originale: è questa immagine (nessun salvataggio nel registro).
+</source>
+        <translation>Original: this image (no save in the journal).
+</translation>
+    </message>
+    <message>
+        <source>Originale: %1
+</source>
+        <translation>Original: %1
+</translation>
+    </message>
+    <message>
+        <source>Originale, prima del primo salvataggio:
+</source>
+        <translation>Original, before the first save:
+</translation>
+    </message>
+    <message>
+        <source>Traccia %1 (%2):
+</source>
+        <translation>Track %1 (%2):
+</translation>
+    </message>
+    <message>
+        <source>Foglio CUE (%1):
+</source>
+        <translation>CUE sheet (%1):
+</translation>
+    </message>
+    <message>
+        <source>File DAT non letto: %1
+</source>
+        <translation>DAT file not read: %1
+</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

@@ -3,10 +3,13 @@
 #include "dialogs.h"
 #include "tabhost.h"
 
+#include <cue.h>
 #include <image.h>
 #include <journal.h>
 
 #include <QWidget>
+
+#include <optional>
 
 class QAction;
 class QHBoxLayout;
@@ -94,6 +97,7 @@ class MainWindow : public QWidget, private TabHost {
     void openRecent(const QString& path);
     void openDropped(const QString& path);
     void checkImage();
+    void chooseDat();
     void chooseLanguage(const QString& language);
     // The tabs show again what the image holds for the teams they show.
     void rereadImage();
@@ -120,6 +124,9 @@ class MainWindow : public QWidget, private TabHost {
     Dialogs& dialogs_;
     Image image_;
     QString imagePath_;
+    // The open image named by its CUE sheet: image_ is its data track's file.
+    std::optional<CueSheet> sheet_;
+    Status openNamedImage(const QString& path);
     QString programFolder_;
 
     QTabWidget* tabs_ = nullptr; // SSTab1
@@ -133,6 +140,7 @@ class MainWindow : public QWidget, private TabHost {
     QToolButton* historyButton_ = nullptr; // cmdCronologia
     QMenu* recentMenu_ = nullptr;          // mnuRecenti
     QAction* checkAction_ = nullptr;       // actVerifica
+    QAction* datAction_ = nullptr;         // actSceltaDat
     PaletteTab* paletteTab_ = nullptr;
     ClassTab* classTab_ = nullptr;
     TeamOverview* overview_ = nullptr; // frmPanoramica, once opened

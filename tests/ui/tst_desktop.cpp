@@ -3,11 +3,13 @@
 
 #include "fixture.h"
 
+#include <hashes.h>
 #include <journal.h>
 #include <language.h>
 #include <sample.h>
 #include <sector.h>
 #include <settings.h>
+#include <transaction.h>
 
 #include <QAction>
 #include <QDialog>
@@ -77,6 +79,12 @@ QString Damaged_Sample(const QTemporaryDir& dir, std::uint64_t damaged) {
     return path;
 }
 
+void Write_All(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
 // The mnemonic keys that more than one of `texts` claims.
 QStringList Clashing_Mnemonics(const QStringList& texts) {
     QMap<QString, int> claims;
@@ -133,6 +141,7 @@ class DesktopTest : public QObject {
     void lastFolders();
     void check_data();
     void check();
+    void proof();
     void english();
     void languageSetting();
 };
@@ -380,6 +389,76 @@ void DesktopTest::check() {
     QVERIFY(sound.Message_Texts()[0].contains(
         QStringLiteral("Senza sincronismo (audio o dati non grezzi): %1")
             .arg(kImageBytes / qint64(vt::kSectorSize))));
+}
+
+// "Verifica immagine" through a CUE sheet after a save: the hashes of the image, of its original
+// and of each track, and the match of each in the DAT chosen once.
+void DesktopTest::proof() {
+    Harness h;
+    const QString data = h.dir.filePath(QStringLiteral("Calcio.bin"));
+    const QString audio = h.dir.filePath(QStringLiteral("Calcio (Track 2).bin"));
+    const QString cue = h.dir.filePath(QStringLiteral("Calcio.cue"));
+    QVERIFY(vt::Make_Sample_Image(QFile::encodeName(data).toStdString()).ok);
+    const QByteArray original = Read_All(data);
+    Write_All(audio, QByteArray(20 * int(vt::kSectorSize), '\x11'));
+    Write_All(cue, "FILE \"Calcio.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                   "FILE \"Calcio (Track 2).bin\" BINARY\n  TRACK 02 AUDIO\n"
+                   "    INDEX 01 00:00:00\n");
+    {
+        vt::Image image;
+        QVERIFY(image.Open_Image(QFile::encodeName(data).toStdString()).ok);
+        const vt::ByteRun run{1000001, vt::Bytes(4, 0x42)};
+        QVERIFY(vt::Save_Runs(image, std::span(&run, 1), {"prova"}).ok);
+    }
+    const auto sha1 = [](const QByteArray& bytes) {
+        return QString::fromStdString(
+            vt::Hash_Bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                     std::size_t(bytes.size())))
+                .sha1);
+    };
+    const QString dat = h.dir.filePath(QStringLiteral("redump.dat"));
+    Write_All(dat,
+              QStringLiteral("<datafile><game name=\"Calcio (Europe)\"><rom name=\"Calcio.bin\" "
+                             "size=\"%1\" sha1=\"%2\"/></game><game name=\"Altro\"><rom "
+                             "name=\"a.bin\" size=\"1\" sha1=\"%2\"/></game></datafile>")
+                  .arg(original.size())
+                  .arg(sha1(original).toUpper())
+                  .toUtf8());
+
+    h.imagePath = cue;
+    QVERIFY(h.Start());
+    // A file that is no DAT is refused and not remembered.
+    h.dialogs.Answer(data);
+    Action(h, "actSceltaDat")->trigger();
+    QCOMPARE(h.Message_Texts().size(), 1);
+    QVERIFY2(h.Message_Texts()[0].startsWith(QStringLiteral("File DAT non usato.")),
+             qPrintable(h.Message_Texts()[0]));
+    QCOMPARE(vt::ui::Dat_Setting(), QString());
+
+    h.dialogs.Answer(dat);
+    Action(h, "actSceltaDat")->trigger();
+    QCOMPARE(vt::ui::Dat_Setting(), dat);
+    QCOMPARE(h.Message_Texts().size(), 2);
+    const QString text = h.Message_Texts()[1];
+    const QString now = sha1(Read_All(data));
+    for (const QString& part :
+         {QStringLiteral("Hash di Calcio.bin:\n"),
+          QStringLiteral("SHA-1: %1\nDAT: nessuna corrispondenza\nOriginale, prima del primo "
+                         "salvataggio:\n")
+              .arg(now),
+          QStringLiteral("SHA-1: %1\nDAT: Calcio (Europe) (Calcio.bin)\nTraccia 1 (Calcio.bin):\n")
+              .arg(sha1(original)),
+          QStringLiteral("Traccia 2 (Calcio (Track 2).bin):\n"),
+          QStringLiteral("SHA-1: %1\n").arg(sha1(Read_All(audio))),
+          QStringLiteral("Foglio CUE (Calcio.cue):\n")})
+        QVERIFY2(text.contains(part), qPrintable(text + "\n--- missing:\n" + part));
+    QVERIFY(!text.contains(QStringLiteral("Altro")));
+
+    // Remembered: the next check matches again without asking.
+    Action(h, "actVerifica")->trigger();
+    QCOMPARE(h.dialogs.requests.size(), 2u);
+    QCOMPARE(h.Message_Texts().size(), 3);
+    QVERIFY(h.Message_Texts()[2].contains(QStringLiteral("DAT: Calcio (Europe) (Calcio.bin)")));
 }
 
 void DesktopTest::english() {
