@@ -180,7 +180,14 @@ int Cmd_Make_Patch(const ParsedArgs& args) {
     options.description = Description_Arg(args);
     options.undo = !args.has("--no-undo");
     const std::string& out = args.positional[2];
-    const MadePatch made = Make_Patch(args.positional[0], args.positional[1], out, options);
+    std::string images[2];
+    for (int i = 0; i < 2; ++i) {
+        const Result<ImageTarget> target = Resolve_Image_Path(args.positional[std::size_t(i)]);
+        if (!target)
+            return Fail(kExitFailed, target.error());
+        images[i] = target->path;
+    }
+    const MadePatch made = Make_Patch(images[0], images[1], out, options);
     if (!made.status)
         return Fail(made.sizesDiffer ? kExitUsage : kExitFailed, made.status.error);
     return Emit(out + "\t" + std::to_string(made.bytes) + " byte diversi in " +
@@ -192,8 +199,9 @@ int Cmd_Export_Patch(const ParsedArgs& args) {
     if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly))
         return rc;
     const std::string& out = args.positional[1];
-    // Written in place, the patch would take the place of what it is made from.
-    const std::string& imagePath = args.positional[0];
+    // Written in place, the patch would take the place of what it is made from (through a CUE
+    // sheet, its data track's file).
+    const std::string& imagePath = image.path();
     if (Same_File(out, imagePath))
         return Fail(kExitFailed,
                     "La patch " + Quoted(out) + " sostituirebbe l'immagine: nessuna patch scritta");

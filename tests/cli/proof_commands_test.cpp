@@ -227,6 +227,18 @@ TEST_F(ProofTest, ThreeFileSheetSavesIntoTheDataTrackFileOnly) {
     EXPECT_NE(json.out.find("{\"track\":3,\"file\":\"Calcio (Track 3).bin\""), std::string::npos);
     EXPECT_NE(json.out.find("],\"cue\":{\"file\":\"Calcio.cue\""), std::string::npos);
 
+    // A patch through the sheet may not take the place of the data track's file.
+    const RunResult inPlace = Run_Cli({"export-patch", cue, image});
+    EXPECT_EQ(inPlace.code, 1);
+    EXPECT_NE(inPlace.err.find("sostituirebbe l'immagine"), std::string::npos) << inPlace.err;
+    EXPECT_EQ(Read_File(image), after);
+    // make-patch reads the data track's files the sheets name.
+    Write_File(dir.file("before.bin"), before);
+    const RunResult made =
+        Ok({"make-patch", dir.file("before.bin"), cue, dir.file("made.ppf")});
+    EXPECT_NE(made.out.find(" byte diversi in "), std::string::npos);
+    EXPECT_EQ(made.out.find("\t0 byte"), std::string::npos) << made.out;
+
     Ok({"undo", cue});
     EXPECT_EQ(Read_File(image), before);
 }
