@@ -36,7 +36,9 @@ constexpr std::array kSampleOptions{OptionSpec{"--sectors", true}, OptionSpec{"-
 constexpr std::array kRepairOptions{OptionSpec{"--dry-run", false}, kNoJournal, kKeep};
 constexpr OptionSpec kDescription{"--description", true};
 constexpr std::array kMakePatchOptions{kDescription, OptionSpec{"--no-undo", false}};
-constexpr std::array kExportPatchOptions{kDescription};
+constexpr std::array kExportPatchOptions{kDescription, OptionSpec{"--sidecar", false},
+                                         OptionSpec{"--restore", false},
+                                         OptionSpec{"--force", false}};
 constexpr std::array kApplyPatchOptions{OptionSpec{"--undo", false}, OptionSpec{"--force", false},
                                         OptionSpec{"--keep-sectors-valid", false}, kNoJournal,
                                         kKeep};
@@ -166,13 +168,20 @@ const std::array kCommands{
         "  --description TEXT  descrizione della patch (al massimo 50 byte)\n"
         "  --no-undo           senza i byte originali (la patch non si potrà annullare)\n",
         kMakePatchOptions, 3, 3, Cmd_Make_Patch},
-    Command{"export-patch", "IMAGE OUT.ppf [--description TEXT]",
+    Command{"export-patch",
+            "IMAGE OUT.ppf [--description TEXT] | IMAGE --sidecar [--restore] [--force]",
             "esporta i salvataggi del registro come patch PPF 3.0",
             "Scrive in OUT.ppf una patch PPF 3.0 dai byte che le posizioni salvate avevano prima\n"
             "del loro primo salvataggio (dal registro IMMAGINE.journal) a quelli di adesso, con i\n"
             "dati per annullarla: non serve una copia dell'immagine originale.\n"
-            "  --description TEXT  descrizione della patch (al massimo 50 byte)\n",
-            kExportPatchOptions, 2, 2, Cmd_Export_Patch},
+            "  --description TEXT  descrizione della patch (al massimo 50 byte)\n"
+            "  --sidecar           la scrive accanto all'immagine, col suo nome e l'estensione\n"
+            "                      .ppf (di un foglio CUE, quello del .cue), senza dati per\n"
+            "                      annullarla: gli emulatori la applicano all'avvio\n"
+            "  --restore           poi riporta l'immagine all'originale con un salvataggio solo\n"
+            "                      (undo lo riprende; apply-patch con la patch rifà le modifiche)\n"
+            "  --force             sostituisce una patch che c'è già accanto all'immagine\n",
+            kExportPatchOptions, 1, 2, Cmd_Export_Patch},
     Command{
         "apply-patch",
         "IMAGE PATCH.ppf [--undo] [--force] [--keep-sectors-valid] [--no-journal] [--keep N]",

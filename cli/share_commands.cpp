@@ -13,6 +13,7 @@
 #include "palette.h"
 #include "palettefile.h"
 #include "ppf.h"
+#include "sidecar.h"
 
 #include <filesystem>
 #include <string>
@@ -32,8 +33,9 @@ std::string Description_Arg(const ParsedArgs& args) {
     return text;
 }
 
-Status Write_Bytes_File(const std::string& path, const Bytes& bytes) {
-    return Write_File_Safely(path, Existing::Replace,
+Status Write_Bytes_File(const std::string& path, const Bytes& bytes,
+                        Existing existing = Existing::Replace) {
+    return Write_File_Safely(path, existing,
                              [&](int fd) { return Write_All(fd, bytes.data(), bytes.size()); });
 }
 
@@ -195,10 +197,18 @@ int Cmd_Make_Patch(const ParsedArgs& args) {
 }
 
 int Cmd_Export_Patch(const ParsedArgs& args) {
+    const bool sidecar = args.has("--sidecar");
+    if (sidecar != (args.positional.size() == 1))
+        return Fail(kExitUsage, sidecar ? "Con --sidecar non si dà OUT.ppf: il nome viene "
+                                          "dall'immagine"
+                                        : "Manca OUT.ppf (o --sidecar)");
+    if (!sidecar && (args.has("--restore") || args.has("--force")))
+        return Fail(kExitUsage, "--restore e --force vanno con --sidecar");
     Image image;
-    if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly))
+    if (int rc = Open_Checked(args.positional[0], image,
+                              args.has("--restore") ? Access::ReadWrite : Access::ReadOnly))
         return rc;
-    const std::string& out = args.positional[1];
+    const std::string out = sidecar ? Sidecar_Path(args.positional[0]) : args.positional[1];
     // Written in place, the patch would take the place of what it is made from (through a CUE
     // sheet, its data track's file).
     const std::string& imagePath = image.path();
@@ -209,20 +219,35 @@ int Cmd_Export_Patch(const ParsedArgs& args) {
         return Fail(kExitFailed,
                     "La patch " + Quoted(out) +
                         " sostituirebbe il registro dei salvataggi: nessuna patch scritta");
-    auto patch = Patch_From_Journal(image);
+    auto patch = sidecar ? Sidecar_Patch(image) : Patch_From_Journal(image);
     if (!patch)
         return Fail(kExitFailed, "Esportazione della patch non riuscita: " + patch.error());
     Patch made = std::move(patch).value();
     made.description = Description_Arg(args);
     if (made.records.empty())
         Warn("il registro non ha modifiche da esportare: la patch è vuota");
-    if (const Status written = Write_Bytes_File(out, Encode_Ppf3(made)); !written)
+    // An emulator's patch beside a dump may be the user's own: replaced only when asked.
+    const Existing existing = !sidecar || args.has("--force") ? Existing::Replace : Existing::Keep;
+    if (const Status written = Write_Bytes_File(out, Encode_Ppf3(made), existing); !written) {
+        std::error_code ec;
+        if (existing == Existing::Keep && std::filesystem::exists(out, ec))
+            return Fail(kExitFailed, "Il file " + Quoted(out) +
+                                         " esiste già: nessuna patch scritta (--force per "
+                                         "sostituirlo)");
         return Fail(kExitFailed, written.error);
+    }
     std::size_t bytes = 0;
     for (const PatchRecord& r : made.records)
         bytes += r.data.size();
-    return Emit(out + "\t" + std::to_string(bytes) + " byte diversi in " +
-                std::to_string(made.records.size()) + " record\n");
+    if (int rc = Emit(out + "\t" + std::to_string(bytes) + " byte diversi in " +
+                      std::to_string(made.records.size()) + " record\n"))
+        return rc;
+    if (!args.has("--restore"))
+        return kExitOk;
+    const Result<Restored> restored = Restore_Original(image);
+    if (!restored)
+        return Fail(kExitFailed, "Immagine non riportata all'originale: " + restored.error());
+    return Emit("restored: " + std::to_string(restored->bytes) + " byte\n");
 }
 
 int Cmd_Apply_Patch(const ParsedArgs& args) {

@@ -234,13 +234,51 @@ TEST_F(ProofTest, ThreeFileSheetSavesIntoTheDataTrackFileOnly) {
     EXPECT_EQ(Read_File(image), after);
     // make-patch reads the data track's files the sheets name.
     Write_File(dir.file("before.bin"), before);
-    const RunResult made =
-        Ok({"make-patch", dir.file("before.bin"), cue, dir.file("made.ppf")});
+    const RunResult made = Ok({"make-patch", dir.file("before.bin"), cue, dir.file("made.ppf")});
     EXPECT_NE(made.out.find(" byte diversi in "), std::string::npos);
     EXPECT_EQ(made.out.find("\t0 byte"), std::string::npos) << made.out;
 
+    Ok({"export-patch", cue, "--sidecar"});
+    EXPECT_TRUE(fs::exists(dir.file("Calcio.ppf"))); // named after the sheet
+
     Ok({"undo", cue});
     EXPECT_EQ(Read_File(image), before);
+}
+
+TEST_F(ProofTest, SidecarRoundTripIsByteForByte) {
+    const std::string dump = dir.file("Calcio (Europe) v1.1.bin");
+    fs::rename(image, dump);
+    const Bytes original = Read_File(dump);
+    Save(dump);
+    Ok({"set-classes", dump, "10", "Bianco", "Nero"});
+    const Bytes edited = Read_File(dump);
+    ASSERT_NE(edited, original);
+
+    const std::string sidecar = dir.file("Calcio (Europe) v1.1.ppf");
+    const RunResult made = Ok({"export-patch", dump, "--sidecar", "--restore"});
+    EXPECT_EQ(made.out.substr(0, sidecar.size() + 1), sidecar + "\t");
+    EXPECT_NE(made.out.find("\nrestored: "), std::string::npos) << made.out;
+    EXPECT_EQ(Read_File(dump), original);
+    EXPECT_EQ(After_Sectors(Ok({"verify", dump, "--original"}).out),
+              After_Sectors(Ok({"verify", dump, "--hashes"}).out));
+    const Bytes patch = Read_File(sidecar);
+    ASSERT_GT(patch.size(), 60u);
+    EXPECT_EQ(std::string(patch.begin(), patch.begin() + 5), "PPF30");
+
+    // The user's own patch beside the dump stays unless --force.
+    const RunResult again = Run_Cli({"export-patch", dump, "--sidecar"});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_NE(again.err.find("esiste già"), std::string::npos) << again.err;
+    EXPECT_EQ(Read_File(sidecar), patch);
+
+    Ok({"apply-patch", dump, sidecar});
+    EXPECT_EQ(Read_File(dump), edited);
+    Ok({"undo", dump, "--steps", "2"}); // the apply, then the restore
+    EXPECT_EQ(Read_File(dump), edited);
+
+    EXPECT_EQ(Run_Cli({"export-patch", dump}).code, 2);
+    EXPECT_EQ(Run_Cli({"export-patch", dump, dir.file("x.ppf"), "--sidecar"}).code, 2);
+    EXPECT_EQ(Run_Cli({"export-patch", dump, dir.file("x.ppf"), "--restore"}).code, 2);
 }
 
 TEST_F(ProofTest, SheetsThatCannotBeUsedAreRefusedBeforeAnythingIsRead) {
