@@ -14,10 +14,12 @@
 #include "palette.h"
 #include "sample.h"
 #include "sector.h"
+#include "sectorrepair.h"
 #include "teams.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -595,25 +597,61 @@ int Cmd_Verify(const ParsedArgs& args) {
     return report.damaged.empty() ? kExitOk : kExitFailed;
 }
 
+namespace {
+
+// "12,345,1000": sector numbers from 0; nullopt for anything else.
+std::optional<std::vector<std::uint64_t>> Sector_List_Arg(const std::string& text) {
+    std::vector<std::uint64_t> out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, comma - at);
+        std::uint64_t value = 0;
+        const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
+        if (item.empty() || ec != std::errc() || end != item.data() + item.size())
+            return std::nullopt;
+        out.push_back(value);
+        at = comma + 1;
+    }
+    return out;
+}
+
+} // namespace
+
 int Cmd_Repair(const ParsedArgs& args) {
     const bool dryRun = args.has("--dry-run");
     const auto options = Save_Options_Arg(args);
     if (!options)
         return kExitUsage;
+    std::vector<std::uint64_t> chosen;
+    if (args.has("--sectors")) {
+        const auto list = Sector_List_Arg(args.value("--sectors"));
+        if (!list)
+            return Fail(kExitUsage, "Elenco di settori non valido: \"" + args.value("--sectors") +
+                                        "\" (numeri da 0, separati da virgole)");
+        chosen = *list;
+    }
     Image image;
     if (int rc =
             Open_Checked(args.positional[0], image, dryRun ? Access::ReadOnly : Access::ReadWrite))
         return rc;
-    RepairReport report;
-    {
-        Progress_Line progress(dryRun ? "controllo" : "riparazione");
-        report = Repair_Image(
-            image, dryRun,
-            [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); },
-            *options);
-        if (report.status)
-            progress.Finish(static_cast<std::uint64_t>(std::max<std::int64_t>(image.size(), 0)));
+    if (!args.has("--sectors")) {
+        Progress_Line progress("controllo");
+        const VerifyReport verified =
+            Verify_Image(image, 0, [&](std::uint64_t done, std::uint64_t total) {
+                progress.Update(done, total);
+            });
+        if (!verified.status)
+            return Fail(kExitFailed, "Riparazione non riuscita: " + verified.status.error);
+        progress.Finish(static_cast<std::uint64_t>(std::max<std::int64_t>(image.size(), 0)));
+        chosen = verified.damaged;
+        // The list and the warning come before anything is written.
+        if (!chosen.empty())
+            Warn("settori danneggiati: " + Sector_List(chosen) +
+                 ". Alcuni dischi hanno settori non validi di proposito (protezione dalla "
+                 "copia): riparali solo se non lo sono, o scegli quali con --sectors LIST");
     }
+    const RepairReport report = Repair_Sectors(image, chosen, dryRun, *options);
     if (!report.status)
         return Fail(kExitFailed, "Riparazione non riuscita: " + report.status.error);
     return Emit(std::string(dryRun ? "would repair: " : "repaired: ") +

@@ -33,7 +33,8 @@ constexpr std::array kJsonOptions{kJson};
 constexpr std::array kVerifyOptions{kJson, OptionSpec{"--hashes", false},
                                     OptionSpec{"--original", false}, OptionSpec{"--dat", true}};
 constexpr std::array kSampleOptions{OptionSpec{"--sectors", true}, OptionSpec{"--force", false}};
-constexpr std::array kRepairOptions{OptionSpec{"--dry-run", false}, kNoJournal, kKeep};
+constexpr std::array kRepairOptions{OptionSpec{"--dry-run", false}, OptionSpec{"--sectors", true},
+                                    kNoJournal, kKeep};
 constexpr OptionSpec kDescription{"--description", true};
 constexpr std::array kMakePatchOptions{kDescription, OptionSpec{"--no-undo", false}};
 constexpr std::array kExportPatchOptions{kDescription, OptionSpec{"--sidecar", false},
@@ -124,10 +125,16 @@ const std::array kCommands{
         "                  con le stesse dimensione e sha1 (o crc32 e md5), altrimenti\n"
         "                  \"dat: nessuna corrispondenza\"; implica --hashes\n",
         kVerifyOptions, 1, 1, Cmd_Verify},
-    Command{"repair", "IMAGE [--dry-run]", "ricalcola EDC ed ECC dei settori danneggiati",
-            "Stampa \"repaired: \" con i settori riparati o \"none\".\n"
-            "  --dry-run  non scrive nulla; stampa \"would repair: \" con i settori da riparare\n",
-            kRepairOptions, 1, 1, Cmd_Repair},
+    Command{
+        "repair", "IMAGE [--dry-run] [--sectors LIST]",
+        "ricalcola EDC ed ECC dei settori danneggiati",
+        "Prima elenca su stderr i settori danneggiati, con un avviso: alcuni dischi hanno\n"
+        "settori non validi di proposito (protezione dalla copia). Poi li ripara tutti e\n"
+        "stampa \"repaired: \" con i settori riparati o \"none\".\n"
+        "  --dry-run       non scrive nulla; stampa \"would repair: \" con i settori da riparare\n"
+        "  --sectors LIST  ripara solo i settori elencati (numeri da 0 separati da virgole,\n"
+        "                  per es. 12,345); se uno non è danneggiato non scrive nulla\n",
+        kRepairOptions, 1, 1, Cmd_Repair},
     Command{
         "history", "IMAGE [--json]", "elenca i salvataggi che si possono annullare",
         "Una riga per salvataggio, il più recente per ultimo: numero, TAB, data e ora, TAB,\n"

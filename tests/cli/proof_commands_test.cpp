@@ -281,6 +281,35 @@ TEST_F(ProofTest, SidecarRoundTripIsByteForByte) {
     EXPECT_EQ(Run_Cli({"export-patch", dump, dir.file("x.ppf"), "--restore"}).code, 2);
 }
 
+TEST_F(ProofTest, RepairListsFirstAndMendsOnlyTheChosenSectors) {
+    Bytes damaged = Read_File(image);
+    for (const std::size_t s : {3u, 1000u, 1100u})
+        damaged[s * kSector + 100] ^= 1;
+    Write_File(image, damaged);
+
+    const RunResult chosen = Ok({"repair", image, "--sectors", "1100,3"});
+    EXPECT_EQ(chosen.out, "repaired: 3 1100\n");
+    EXPECT_EQ(chosen.err, "");
+    EXPECT_NE(Run_Cli({"verify", image}).out.find("damaged: 1000\n"), std::string::npos);
+
+    // A sector that is not damaged, or past the end, fails the whole list.
+    const Bytes before = Read_File(image);
+    for (const std::string list : {"1000,5", "1000,99999"}) {
+        const RunResult refused = Run_Cli({"repair", image, "--sectors", list});
+        EXPECT_EQ(refused.code, 1) << list;
+        EXPECT_NE(refused.err.find("nulla è stato scritto"), std::string::npos) << refused.err;
+        EXPECT_EQ(Read_File(image), before) << list;
+    }
+    EXPECT_EQ(Run_Cli({"repair", image, "--sectors", "3,,4"}).code, 2);
+
+    const RunResult all = Ok({"repair", image});
+    EXPECT_EQ(all.out, "repaired: 1000\n");
+    EXPECT_NE(all.err.find("Attenzione: settori danneggiati: 1000. "), std::string::npos);
+    EXPECT_NE(all.err.find("protezione dalla copia"), std::string::npos) << all.err;
+    Ok({"undo", image, "--steps", "2"});
+    EXPECT_EQ(Read_File(image), damaged);
+}
+
 TEST_F(ProofTest, SheetsThatCannotBeUsedAreRefusedBeforeAnythingIsRead) {
     const std::string cue = dir.file("bad.cue");
     Write_File(cue, "FILE \"Calcio (Track 2).bin\" BINARY\n  TRACK 01 MODE2/2352\n"
