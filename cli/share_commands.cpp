@@ -33,9 +33,8 @@ std::string Description_Arg(const ParsedArgs& args) {
     return text;
 }
 
-Status Write_Bytes_File(const std::string& path, const Bytes& bytes,
-                        Existing existing = Existing::Replace) {
-    return Write_File_Safely(path, existing,
+Status Write_Bytes_File(const std::string& path, const Bytes& bytes) {
+    return Write_File_Safely(path, Existing::Replace,
                              [&](int fd) { return Write_All(fd, bytes.data(), bytes.size()); });
 }
 
@@ -204,11 +203,30 @@ int Cmd_Export_Patch(const ParsedArgs& args) {
                                         : "Manca OUT.ppf (o --sidecar)");
     if (!sidecar && (args.has("--restore") || args.has("--force")))
         return Fail(kExitUsage, "--restore e --force vanno con --sidecar");
+    const bool restore = args.has("--restore");
     Image image;
-    if (int rc = Open_Checked(args.positional[0], image,
-                              args.has("--restore") ? Access::ReadWrite : Access::ReadOnly))
+    if (int rc =
+            Open_Checked(args.positional[0], image, restore ? Access::ReadWrite : Access::ReadOnly))
         return rc;
-    const std::string out = sidecar ? Sidecar_Path(args.positional[0]) : args.positional[1];
+    if (sidecar) {
+        const std::string& named = args.positional[0];
+        if (!args.has("--force") && Sidecar_Exists(named))
+            return Fail(kExitFailed, "Il file " + Quoted(Sidecar_Path(named)) +
+                                         " esiste già: nessuna patch scritta (--force per "
+                                         "sostituirlo)");
+        const auto made =
+            Make_Sidecar(image, named, Description_Arg(args), args.has("--force"), restore);
+        if (!made)
+            return Fail(kExitFailed, "Esportazione della patch non riuscita: " + made.error());
+        if (made->records == 0)
+            Warn("il registro non ha modifiche da esportare: la patch è vuota");
+        std::string out = made->path + "\t" + std::to_string(made->bytes) + " byte diversi in " +
+                          std::to_string(made->records) + " record\n";
+        if (made->restored)
+            out += "restored: " + std::to_string(made->restored->bytes) + " byte\n";
+        return Emit(out);
+    }
+    const std::string& out = args.positional[1];
     // Written in place, the patch would take the place of what it is made from (through a CUE
     // sheet, its data track's file).
     const std::string& imagePath = image.path();
@@ -219,35 +237,20 @@ int Cmd_Export_Patch(const ParsedArgs& args) {
         return Fail(kExitFailed,
                     "La patch " + Quoted(out) +
                         " sostituirebbe il registro dei salvataggi: nessuna patch scritta");
-    auto patch = sidecar ? Sidecar_Patch(image) : Patch_From_Journal(image);
+    auto patch = Patch_From_Journal(image);
     if (!patch)
         return Fail(kExitFailed, "Esportazione della patch non riuscita: " + patch.error());
     Patch made = std::move(patch).value();
     made.description = Description_Arg(args);
     if (made.records.empty())
         Warn("il registro non ha modifiche da esportare: la patch è vuota");
-    // An emulator's patch beside a dump may be the user's own: replaced only when asked.
-    const Existing existing = !sidecar || args.has("--force") ? Existing::Replace : Existing::Keep;
-    if (const Status written = Write_Bytes_File(out, Encode_Ppf3(made), existing); !written) {
-        std::error_code ec;
-        if (existing == Existing::Keep && std::filesystem::exists(out, ec))
-            return Fail(kExitFailed, "Il file " + Quoted(out) +
-                                         " esiste già: nessuna patch scritta (--force per "
-                                         "sostituirlo)");
+    if (const Status written = Write_Bytes_File(out, Encode_Ppf3(made)); !written)
         return Fail(kExitFailed, written.error);
-    }
     std::size_t bytes = 0;
     for (const PatchRecord& r : made.records)
         bytes += r.data.size();
-    if (int rc = Emit(out + "\t" + std::to_string(bytes) + " byte diversi in " +
-                      std::to_string(made.records.size()) + " record\n"))
-        return rc;
-    if (!args.has("--restore"))
-        return kExitOk;
-    const Result<Restored> restored = Restore_Original(image);
-    if (!restored)
-        return Fail(kExitFailed, "Immagine non riportata all'originale: " + restored.error());
-    return Emit("restored: " + std::to_string(restored->bytes) + " byte\n");
+    return Emit(out + "\t" + std::to_string(bytes) + " byte diversi in " +
+                std::to_string(made.records.size()) + " record\n");
 }
 
 int Cmd_Apply_Patch(const ParsedArgs& args) {

@@ -1,5 +1,6 @@
 #include "sidecar.h"
 
+#include "fileio.h"
 #include "journal.h"
 
 #include <filesystem>
@@ -21,6 +22,50 @@ Result<Patch> Sidecar_Patch(const Image& image) {
     for (PatchRecord& r : patch.records)
         r.undo.clear();
     return patch;
+}
+
+bool Sidecar_Exists(const std::string& named) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(Sidecar_Path(named), ec).type() !=
+           std::filesystem::file_type::not_found;
+}
+
+Result<SidecarOutcome> Make_Sidecar(Image& image, const std::string& named,
+                                    const std::string& description, bool replace, bool restore) {
+    SidecarOutcome outcome;
+    outcome.path = Sidecar_Path(named);
+    if (Same_File(outcome.path, image.path()) ||
+        Same_File(outcome.path, Journal_Path(image.path())))
+        return Status::Fail("La patch " + Quoted(outcome.path) +
+                            " prenderebbe il posto dell'immagine o del suo registro: nessuna "
+                            "patch scritta");
+    auto patch = Sidecar_Patch(image);
+    if (!patch)
+        return patch.status();
+    Patch made = std::move(patch).value();
+    made.description = description;
+    const Bytes encoded = Encode_Ppf3(made);
+    const Status written =
+        Write_File_Safely(outcome.path, replace ? Existing::Replace : Existing::Keep,
+                          [&](int fd) { return Write_All(fd, encoded.data(), encoded.size()); });
+    if (!written) {
+        if (!replace && Sidecar_Exists(named))
+            return Status::Fail("Il file " + Quoted(outcome.path) +
+                                " esiste già: nessuna patch scritta");
+        return written;
+    }
+    outcome.records = made.records.size();
+    for (const PatchRecord& r : made.records)
+        outcome.bytes += r.data.size();
+    if (restore) {
+        auto restored = Restore_Original(image);
+        if (!restored)
+            return Status::Fail(
+                "Patch " + Quoted(outcome.path) +
+                " scritta, ma l'immagine non è tornata all'originale: " + restored.error());
+        outcome.restored = *restored;
+    }
+    return outcome;
 }
 
 Result<Restored> Restore_Original(Image& image, const SaveOptions& options) {

@@ -1041,6 +1041,48 @@ To undo or redo a save they have to be dropped. Drop them?</translation>
         <translation>DAT file not read: %1
 </translation>
     </message>
+    <message>
+        <source>Prepara per &amp;emulatore…</source>
+        <translation>Prepare for &amp;emulator…</translation>
+    </message>
+    <message>
+        <source>Scrive accanto all&apos;immagine CD la patch PPF dei salvataggi, che gli emulatori applicano all&apos;avvio, e riporta l&apos;immagine all&apos;originale</source>
+        <translation>Writes the PPF patch of the saves beside the CD image, which emulators apply at start, and brings the image back to the original</translation>
+    </message>
+    <message>
+        <source>Preparazione non riuscita.</source>
+        <translation>The preparation failed.</translation>
+    </message>
+    <message>
+        <source>L&apos;immagine CD è già com&apos;era prima del primo salvataggio: nulla da preparare.</source>
+        <translation>The CD image is already as it was before the first save: nothing to prepare.</translation>
+    </message>
+    <message>
+        <source>Prepara per emulatore scrive accanto all&apos;immagine CD la patch
+%1
+con tutti i salvataggi del registro, che gli emulatori applicano all&apos;avvio; poi riporta l&apos;immagine com&apos;era prima del primo salvataggio, con un salvataggio solo che &quot;Annulla salvataggio&quot; riprende. &quot;Applica patch…&quot; con la stessa patch rifà le modifiche.</source>
+        <translation>Prepare for emulator writes the patch
+%1
+beside the CD image, with every save of the journal, which emulators apply at start; then it brings the image back to how it was before the first save, as one save that &quot;Undo save&quot; takes back. &quot;Apply patch…&quot; with the same patch makes the changes again.</translation>
+    </message>
+    <message>
+        <source>Prepara</source>
+        <translation>Prepare</translation>
+    </message>
+    <message>
+        <source>Il file %1 esiste già. Sostituirlo?</source>
+        <translation>The file %1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Sostituisci</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>Patch scritta: %1 (%2 byte in %3 record).
+L&apos;immagine CD è tornata all&apos;originale.</source>
+        <translation>Patch written: %1 (%2 bytes in %3 records).
+The CD image is the original again.</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

@@ -108,6 +108,7 @@ class MainWindow : public QWidget, private TabHost {
     // Patches and palette files (sharecommands.cpp), in the corner menu.
     void buildShareCommands();
     void exportPatch();
+    void prepareForEmulator();
     void applyPatch();
     void exportPalette();
     void importPalette();
