@@ -1083,6 +1083,24 @@ L&apos;immagine CD è tornata all&apos;originale.</source>
         <translation>Patch written: %1 (%2 bytes in %3 records).
 The CD image is the original again.</translation>
     </message>
+    <message>
+        <source>Settore %1</source>
+        <translation>Sector %1</translation>
+    </message>
+    <message>
+        <source>Settori da riparare. Alcuni dischi hanno settori non validi di proposito (protezione dalla copia): togli la spunta a quelli da lasciare come sono.</source>
+        <translation>Sectors to repair. Some discs carry sectors that are invalid on purpose (copy protection): untick those to leave as they are.</translation>
+    </message>
+    <message>
+        <source>Nessun settore scelto: nulla è stato scritto.</source>
+        <translation>No sector chosen: nothing has been written.</translation>
+    </message>
+    <message>
+        <source>
+Alcuni dischi hanno settori non validi di proposito (protezione dalla copia): si sceglie poi quali riparare.</source>
+        <translation>
+Some discs carry sectors that are invalid on purpose (copy protection): you choose next which to repair.</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -51,6 +52,13 @@ class Dialogs {
                                 bool offerSave) = 0;
     // Ends the program once the running handler returns.
     virtual void End_Program(int exitCode) = 0;
+    // A list of `items`, each with a tick, all ticked at first, under `text`, with the buttons
+    // `accept` and "Annulla": the indexes ticked when `accept` is pressed, nullopt otherwise.
+    // Without a list of its own, the whole list is taken or left with a question.
+    virtual std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
+                                                       const QString& text,
+                                                       const QStringList& items,
+                                                       const QString& accept);
 };
 
 // QFileDialog, QMessageBox and QColorDialog.
@@ -66,6 +74,9 @@ class QtDialogs : public Dialogs {
     SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                         bool offerSave) override;
     void End_Program(int exitCode) override;
+    std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
+                                               const QString& text, const QStringList& items,
+                                               const QString& accept) override;
     int Exit_Code() const { return exitCode_; }
 
   private:
@@ -91,6 +102,10 @@ class ScriptedDialogs : public Dialogs {
     void Answer_Button(int index) { buttons_.push_back(index); }
     // The next save question returns `choice`; with nothing queued it returns Stay.
     void Answer_Save(SaveChoice choice) { saveChoices_.push_back(choice); }
+    // The next tick list returns `ticked`; nullopt, or nothing queued, is a cancel.
+    void Answer_Ticks(std::optional<std::vector<int>> ticked) {
+        ticks_.push_back(std::move(ticked));
+    }
 
     QString Open_File(QWidget* parent, const FileRequest& request) override;
     QString Save_File(QWidget* parent, const FileRequest& request) override;
@@ -101,6 +116,9 @@ class ScriptedDialogs : public Dialogs {
             const QStringList& buttons, int escape) override;
     SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                         bool offerSave) override;
+    std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
+                                               const QString& text, const QStringList& items,
+                                               const QString& accept) override;
     void End_Program(int exitCode) override;
 
     struct Question {
@@ -114,9 +132,10 @@ class ScriptedDialogs : public Dialogs {
     std::vector<QColor> colourRequests;    // the colour each colour dialog opened at
     std::vector<Message> messages;
     std::vector<Question> questions;
-    QStringList saveQuestions;     // the text of each save question asked
-    std::vector<bool> saveOffered; // whether each save question offered "Salva"
-    int unansweredDialogs = 0;     // dialogs of any kind with nothing queued (cancelled)
+    std::vector<QStringList> tickLists; // the items of each tick list shown
+    QStringList saveQuestions;          // the text of each save question asked
+    std::vector<bool> saveOffered;      // whether each save question offered "Salva"
+    int unansweredDialogs = 0;          // dialogs of any kind with nothing queued (cancelled)
     bool ended = false;
     int exitCode = 0;
 
@@ -125,6 +144,7 @@ class ScriptedDialogs : public Dialogs {
     std::deque<QColor> colours_;
     std::deque<int> buttons_;
     std::deque<SaveChoice> saveChoices_;
+    std::deque<std::optional<std::vector<int>>> ticks_;
 };
 
 } // namespace vt::ui

@@ -9,6 +9,7 @@
 #include <image.h>
 #include <journal.h>
 #include <proof.h>
+#include <sectorrepair.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -191,13 +192,41 @@ QString Proof_Summary(const Check_Result& result, bool withDat, const QString& d
     return text;
 }
 
-bool Repair(QWidget* parent, Image& image, Dialogs& dialogs) {
+// Repairs the damaged sectors the user leaves ticked (all of them when there is one).
+bool Repair(QWidget* parent, Image& image, Dialogs& dialogs,
+            const std::vector<std::uint64_t>& damaged) {
     const QString title = QString::fromLatin1(kProgramName);
+    std::vector<std::uint64_t> chosen = damaged;
+    if (damaged.size() > 1) {
+        QStringList items;
+        for (const std::uint64_t s : damaged)
+            items << QCoreApplication::translate("Velmora_Tinto", "Settore %1").arg(s);
+        const auto ticked = dialogs.Tick_Items(
+            parent, title,
+            QCoreApplication::translate(
+                "Velmora_Tinto",
+                "Settori da riparare. Alcuni dischi hanno settori non validi di proposito "
+                "(protezione dalla copia): togli la spunta a quelli da lasciare come sono."),
+            items, QCoreApplication::translate("Velmora_Tinto", "Ripara"));
+        if (!ticked)
+            return false;
+        chosen.clear();
+        for (const int i : *ticked)
+            if (i >= 0 && std::size_t(i) < damaged.size())
+                chosen.push_back(damaged[std::size_t(i)]);
+        if (chosen.empty()) {
+            dialogs.Show_Message(
+                parent, QMessageBox::Information, title,
+                QCoreApplication::translate("Velmora_Tinto",
+                                            "Nessun settore scelto: nulla è stato scritto."));
+            return false;
+        }
+    }
     const RepairReport repaired = With_Progress<RepairReport>(
         parent,
         QCoreApplication::translate("Velmora_Tinto", "Riparazione dei settori danneggiati…"),
-        [&image](const Progress& progress, const CancelFlag& cancel) {
-            return Repair_Image(image, false, progress, SaveOptions{}, &cancel);
+        [&image, &chosen](const Progress&, const CancelFlag&) {
+            return Repair_Sectors(image, chosen, false);
         });
     if (repaired.cancelled) {
         dialogs.Show_Message(
@@ -300,17 +329,22 @@ bool Check_Image(QWidget* parent, Image& image, Dialogs& dialogs, const CueSheet
                              Verify_Summary(report) + proof);
         return false;
     }
-    const int answer =
-        dialogs.Ask(parent, QMessageBox::Warning, title,
-                    Verify_Summary(report) + proof +
-                        QCoreApplication::translate(
-                            "Velmora_Tinto",
-                            "\n\n\"Ripara\" ricalcola i byte di controllo (EDC ed ECC) dei settori "
-                            "danneggiati; i loro dati restano come sono."),
-                    {QCoreApplication::translate("Velmora_Tinto", "Ripara"),
-                     QCoreApplication::translate("Velmora_Tinto", "Chiudi")},
-                    1);
-    return answer == 0 && Repair(parent, image, dialogs);
+    const int answer = dialogs.Ask(
+        parent, QMessageBox::Warning, title,
+        Verify_Summary(report) + proof +
+            QCoreApplication::translate(
+                "Velmora_Tinto",
+                "\n\n\"Ripara\" ricalcola i byte di controllo (EDC ed ECC) dei settori "
+                "danneggiati; i loro dati restano come sono.") +
+            (report.damaged.size() > 1
+                 ? QCoreApplication::translate(
+                       "Velmora_Tinto", "\nAlcuni dischi hanno settori non validi di proposito "
+                                        "(protezione dalla copia): si sceglie poi quali riparare.")
+                 : QString()),
+        {QCoreApplication::translate("Velmora_Tinto", "Ripara"),
+         QCoreApplication::translate("Velmora_Tinto", "Chiudi")},
+        1);
+    return answer == 0 && Repair(parent, image, dialogs, report.damaged);
 }
 
 } // namespace vt::ui

@@ -142,6 +142,7 @@ class DesktopTest : public QObject {
     void check_data();
     void check();
     void proof();
+    void tickedRepair();
     void english();
     void languageSetting();
 };
@@ -459,6 +460,56 @@ void DesktopTest::proof() {
     QCOMPARE(h.dialogs.requests.size(), 2u);
     QCOMPARE(h.Message_Texts().size(), 3);
     QVERIFY(h.Message_Texts()[2].contains(QStringLiteral("DAT: Calcio (Europe) (Calcio.bin)")));
+}
+
+// With several damaged sectors "Ripara" lists them ticked; only those left ticked are repaired.
+void DesktopTest::tickedRepair() {
+    Harness h;
+    h.imagePath = Damaged_Sample(h.dir, 1135);
+    {
+        QFile file(h.imagePath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(qint64(1000 * vt::kSectorSize + vt::kUserDataOffset + 7)));
+        QVERIFY(file.write("\x01", 1) == 1);
+    }
+    QVERIFY(h.Start());
+    h.dialogs.Answer_Button(0);                  // Ripara
+    h.dialogs.Answer_Ticks(std::vector<int>{1}); // sector 1135 only
+    Action(h, "actVerifica")->trigger();
+    QVERIFY2(h.dialogs.questions[0].message.text.contains(QStringLiteral("protezione dalla copia")),
+             qPrintable(h.dialogs.questions[0].message.text));
+    QCOMPARE(h.dialogs.tickLists.size(), 1u);
+    QCOMPARE(h.dialogs.tickLists[0],
+             QStringList({QStringLiteral("Settore 1000"), QStringLiteral("Settore 1135")}));
+    QCOMPARE(h.Message_Texts().back(),
+             QStringLiteral("Settori riparati: 1135.\nLa riparazione si può annullare come ogni "
+                            "altro salvataggio."));
+    h.window->close();
+    QCOMPARE(Damaged(h.imagePath), std::vector<std::uint64_t>{1000});
+
+    // Nothing left ticked, or the list cancelled: nothing written.
+    Harness again;
+    again.imagePath = Damaged_Sample(again.dir, 1135);
+    {
+        QFile file(again.imagePath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(qint64(3 * vt::kSectorSize + vt::kUserDataOffset + 7)));
+        QVERIFY(file.write("\x01", 1) == 1);
+    }
+    const QByteArray before = Read_All(again.imagePath);
+    QVERIFY(again.Start());
+    again.dialogs.Answer_Button(0);
+    again.dialogs.Answer_Ticks(std::vector<int>{});
+    Action(again, "actVerifica")->trigger();
+    QCOMPARE(again.Message_Texts().back(),
+             QStringLiteral("Nessun settore scelto: nulla è stato scritto."));
+    again.dialogs.Answer_Button(0);
+    again.dialogs.Answer_Ticks(std::nullopt);
+    const std::size_t messages = again.dialogs.messages.size();
+    Action(again, "actVerifica")->trigger();
+    QCOMPARE(again.dialogs.messages.size(), messages);
+    QCOMPARE(again.dialogs.tickLists.size(), 2u);
+    QVERIFY(Read_All(again.imagePath) == before);
 }
 
 void DesktopTest::english() {
