@@ -18,6 +18,7 @@
 #include "teams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -537,9 +538,20 @@ int Cmd_Verify(const ParsedArgs& args) {
         return rc;
     // The hashes take a pass of reads of their own beside the sector check.
     CancelFlag stopProof{false};
+    std::optional<Progress_Line> progress;
+    progress.emplace("verifica");
+    // The line shows the pass that is furthest behind.
+    std::atomic<std::uint64_t> checked{0}, hashed{asked.wanted ? 0u : UINT64_MAX};
+    const auto show = [&](std::atomic<std::uint64_t>& mine, std::uint64_t done,
+                          std::uint64_t total) {
+        mine = done;
+        progress->Update(std::min(checked.load(), hashed.load()), total);
+    };
     const auto prove = [&] {
-        return Prove_Image(image, sheet ? &*sheet : nullptr, asked.original,
-                           asked.dat ? &*asked.dat : nullptr, &stopProof);
+        return Prove_Image(
+            image, sheet ? &*sheet : nullptr, asked.original, asked.dat ? &*asked.dat : nullptr,
+            &stopProof,
+            [&](std::uint64_t done, std::uint64_t total) { show(hashed, done, total); });
     };
     std::future<Result<ImageProof>> proving;
     if (asked.wanted)
@@ -548,15 +560,8 @@ int Cmd_Verify(const ParsedArgs& args) {
         CancelFlag& stop;
         ~Stop_Proof() { stop = true; }
     } stopOnReturn{stopProof};
-    VerifyReport report;
-    {
-        Progress_Line progress("verifica");
-        report = Verify_Image(image, 0, [&](std::uint64_t done, std::uint64_t total) {
-            progress.Update(done, total);
-        });
-        if (report.status)
-            progress.Finish(static_cast<std::uint64_t>(std::max<std::int64_t>(image.size(), 0)));
-    }
+    const VerifyReport report = Verify_Image(
+        image, 0, [&](std::uint64_t done, std::uint64_t total) { show(checked, done, total); });
     if (!report.status)
         return Fail(kExitFailed, "Verifica non riuscita: " + report.status.error);
     std::optional<ImageProof> proof;
@@ -566,6 +571,8 @@ int Cmd_Verify(const ParsedArgs& args) {
             return Fail(kExitFailed, "Calcolo degli hash non riuscito: " + proved.error());
         proof = std::move(proved).value();
     }
+    progress->Finish(static_cast<std::uint64_t>(std::max<std::int64_t>(image.size(), 0)));
+    progress.reset(); // its line ends before the report
     const bool withDat = asked.dat.has_value();
 
     std::string out;

@@ -116,7 +116,8 @@ struct Block {
 } // namespace
 
 Result<std::vector<Hashes>> Hash_Ranges(const Image& image, std::span<const HashRange> ranges,
-                                        const ByteOverlay* overlay, const CancelFlag* cancel) {
+                                        const ByteOverlay* overlay, const CancelFlag* cancel,
+                                        const Progress& progress) {
     if (!image.is_open())
         return Status::Fail("Nessuna immagine aperta");
     const std::int64_t size = image.size();
@@ -207,10 +208,14 @@ Result<std::vector<Hashes>> Hash_Ranges(const Image& image, std::span<const Hash
         }
         if (overlay)
             Apply_Overlay(*overlay, at, block.buffer.data(), block.count);
-        std::lock_guard lock(mutex);
-        block.pending = int(threads.size());
-        ++filled;
-        changed.notify_all();
+        {
+            std::lock_guard lock(mutex);
+            block.pending = int(threads.size());
+            ++filled;
+            changed.notify_all();
+        }
+        if (progress)
+            progress(at + block.count - begin, end - begin);
     }
     {
         std::lock_guard lock(mutex);

@@ -38,9 +38,11 @@ inline constexpr std::size_t kHashBlocksInFlight = 4;           // read ahead wh
 // One Hashes per range, in order, from one pass of reads over the open image (ranges may overlap
 // and come in any order); the three hashes run on threads of their own. Memory: the blocks in
 // flight. A range past the end of the file, a read error or `cancel` set gives a failure.
+// `progress` hears of the bytes read, on the calling thread.
 Result<std::vector<Hashes>> Hash_Ranges(const Image& image, std::span<const HashRange> ranges,
                                         const ByteOverlay* overlay = nullptr,
-                                        const CancelFlag* cancel = nullptr);
+                                        const CancelFlag* cancel = nullptr,
+                                        const Progress& progress = {});
 // The whole open image.
 Result<Hashes> Hash_Image(const Image& image, const ByteOverlay* overlay = nullptr,
                           const CancelFlag* cancel = nullptr);

@@ -11,7 +11,8 @@ namespace {
 // is the whole file is hashed once.
 Result<std::vector<ProofPart>> Hash_File_Tracks(const Image& file, std::span<const CueTrack> tracks,
                                                 const ByteOverlay* overlay,
-                                                const CancelFlag* cancel) {
+                                                const CancelFlag* cancel,
+                                                const Progress& progress = {}) {
     const std::int64_t size = file.size();
     if (size < 0)
         return Status::Fail("Impossibile conoscere la dimensione di " + file.path());
@@ -25,7 +26,7 @@ Result<std::vector<ProofPart>> Hash_File_Tracks(const Image& file, std::span<con
             ranges.push_back({t.offset, t.length});
         }
     }
-    auto hashed = Hash_Ranges(file, ranges, overlay, cancel);
+    auto hashed = Hash_Ranges(file, ranges, overlay, cancel, progress);
     if (!hashed)
         return hashed.status();
     std::vector<ProofPart> parts(tracks.size() + 1);
@@ -42,7 +43,7 @@ Result<std::vector<ProofPart>> Hash_File_Tracks(const Image& file, std::span<con
 } // namespace
 
 Result<ImageProof> Prove_Image(const Image& image, const CueSheet* sheet, bool original,
-                               const Dat* dat, const CancelFlag* cancel) {
+                               const Dat* dat, const CancelFlag* cancel, const Progress& progress) {
     ImageProof proof;
     proof.original = original;
     ByteOverlay overlay;
@@ -59,7 +60,7 @@ Result<ImageProof> Prove_Image(const Image& image, const CueSheet* sheet, bool o
     };
 
     if (!sheet) {
-        auto whole = Hash_File_Tracks(image, {}, original ? &overlay : nullptr, cancel);
+        auto whole = Hash_File_Tracks(image, {}, original ? &overlay : nullptr, cancel, progress);
         if (!whole)
             return whole.status();
         proof.image = std::move(whole).value()[0];
@@ -82,9 +83,9 @@ Result<ImageProof> Prove_Image(const Image& image, const CueSheet* sheet, bool o
                 !opened)
                 return opened;
         }
-        auto parts = Hash_File_Tracks(data ? image : other,
-                                      std::span(sheet->tracks).subspan(first, last - first),
-                                      data && original ? &overlay : nullptr, cancel);
+        auto parts = Hash_File_Tracks(
+            data ? image : other, std::span(sheet->tracks).subspan(first, last - first),
+            data && original ? &overlay : nullptr, cancel, data ? progress : Progress());
         if (!parts)
             return Status::Fail("\"" + file.name + "\": " + parts.error());
         for (std::size_t i = 0; i < parts->size(); ++i) {

@@ -34,7 +34,9 @@ struct ImageProof {
 // Hashes the open image (one pass of reads; a sheet's tracks in the same file share it) and the
 // sheet's other files; with `dat`, matches each part. `original` puts the journal's bytes from
 // before its first save in place while reading; nothing is written.
+// `progress` hears of the bytes of the open image read (its other files are small beside it).
 Result<ImageProof> Prove_Image(const Image& image, const CueSheet* sheet, bool original,
-                               const Dat* dat, const CancelFlag* cancel = nullptr);
+                               const Dat* dat, const CancelFlag* cancel = nullptr,
+                               const Progress& progress = {});
 
 } // namespace vt

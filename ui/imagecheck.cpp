@@ -18,6 +18,9 @@
 #include <QFile>
 #include <QProgressDialog>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -114,11 +117,21 @@ Check_Result Check_And_Prove(const Image& image, const CueSheet* sheet, const Da
     Check_Result result;
     const auto base = Original_Bytes(image);
     const bool saved = !base.ok() || !base->empty();
+    // The bar shows the pass that is furthest behind: the sector check or either hash.
+    constexpr std::uint64_t kWhole = 1000;
+    std::array<std::atomic<std::uint64_t>, 3> shares{};
+    shares[2] = saved ? 0 : kWhole;
+    const auto share = [&](std::size_t job) {
+        return [&, job](std::uint64_t done, std::uint64_t total) {
+            shares[job] = total ? done * kWhole / total : kWhole;
+            progress(std::min({shares[0].load(), shares[1].load(), shares[2].load()}), kWhole);
+        };
+    };
     std::vector<std::thread> beside;
     const auto start = [&](bool original) {
-        auto& into = original ? result.original : result.now;
-        const auto prove = [&, original] {
-            into = Prove_Image(image, sheet, original, dat, &cancel);
+        std::optional<Result<ImageProof>>* into = original ? &result.original : &result.now;
+        const auto prove = [&, into, original] {
+            *into = Prove_Image(image, sheet, original, dat, &cancel, share(original ? 2 : 1));
         };
         try {
             beside.emplace_back(prove);
@@ -129,7 +142,7 @@ Check_Result Check_And_Prove(const Image& image, const CueSheet* sheet, const Da
     start(false);
     if (saved)
         start(true);
-    result.verify = Verify_Image(image, 0, progress, &cancel);
+    result.verify = Verify_Image(image, 0, share(0), &cancel);
     for (std::thread& t : beside)
         t.join();
     return result;
