@@ -7,6 +7,7 @@
 #include "classes.h"
 #include "colour.h"
 #include "cue.h"
+#include "fileio.h"
 #include "hextext.h"
 #include "image.h"
 #include "journal.h"
@@ -155,6 +156,9 @@ int Open_Checked(const std::string& path, Image& image, Access access,
     }
     if (int rc = Settle_Journal(image, access))
         return rc;
+    if (image.beside_editor())
+        Warn(Quoted(target->path) + " è aperta nell'editor: letta com'è ora sul disco, senza le "
+                                    "modifiche che l'editor non ha ancora salvato");
     if (target->cue)
         image.Bound_Writes(target->cue->data().offset,
                            target->cue->data().offset + target->cue->data().length);
@@ -391,7 +395,7 @@ int Cmd_Export(const ParsedArgs& args) {
 
     const std::string path =
         dir.empty() ? *fileName : (std::filesystem::path(dir) / *fileName).string();
-    const Status written = Write_Kit_File(path, block.kitsText());
+    const Status written = Write_Kit_File(path, block.kitsText(), Image_Files(image.path()));
     if (!written)
         return Fail(kExitFailed, written.error);
     return Emit(path + "\n");
@@ -512,9 +516,10 @@ int Cmd_Sample(const ParsedArgs& args) {
     // An editor still writing into the old file would lose every later save without knowing.
     Image old;
     if (exists && std::filesystem::is_regular_file(path, ec)) {
-        if (int rc = Open_Checked(path, old, Access::ReadOnly))
-            return rc;
-        if (!old.Lock_Exclusive())
+        const Status opened = old.Open_Image(path, OpenMode::MustExist, Access::ReadOnly);
+        if (!opened && opened.kind != Failure::InUse)
+            return Fail(kExitFailed, opened.error);
+        if (!opened || !old.Lock_Exclusive())
             return Fail(kExitFailed, "Accesso negato, Immagine CD già aperta\n\"" + path +
                                          "\" è in uso da un altro programma");
     }

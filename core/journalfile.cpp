@@ -450,6 +450,7 @@ Status File::Fold(const std::vector<Record>& records, std::size_t keepFrom) {
     const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return Journal_Failure(path_, errno);
+    Keep_Owner(fd, fd_); // a fold as root leaves the journal to the image's owner
     ::close(fd_);
     fd_ = fd;
     firstId_ = newFirst;

@@ -13,17 +13,6 @@ std::string Sidecar_Path(const std::string& named) {
     return path.string();
 }
 
-Result<Patch> Sidecar_Patch(const Image& image) {
-    auto made = Patch_From_Journal(image);
-    if (!made)
-        return made.status();
-    Patch patch = std::move(made).value();
-    patch.hasUndo = false;
-    for (PatchRecord& r : patch.records)
-        r.undo.clear();
-    return patch;
-}
-
 bool Sidecar_Exists(const std::string& named) {
     std::error_code ec;
     return std::filesystem::symlink_status(Sidecar_Path(named), ec).type() !=
@@ -31,37 +20,22 @@ bool Sidecar_Exists(const std::string& named) {
 }
 
 Result<SidecarOutcome> Make_Sidecar(Image& image, const std::string& named,
-                                    const std::string& description, bool replace, bool restore) {
+                                    ExportPatchOptions options, bool replace, bool restore) {
     SidecarOutcome outcome;
-    outcome.path = Sidecar_Path(named);
-    if (Same_File(outcome.path, image.path()) ||
-        Same_File(outcome.path, Journal_Path(image.path())))
-        return Status::Fail("La patch " + Quoted(outcome.path) +
-                            " prenderebbe il posto dell'immagine o del suo registro: nessuna "
-                            "patch scritta");
-    auto patch = Sidecar_Patch(image);
-    if (!patch)
-        return patch.status();
-    Patch made = std::move(patch).value();
-    made.description = description;
-    const Bytes encoded = Encode_Ppf3(made);
-    const Status written =
-        Write_File_Safely(outcome.path, replace ? Existing::Replace : Existing::Keep,
-                          [&](int fd) { return Write_All(fd, encoded.data(), encoded.size()); });
-    if (!written) {
+    options.withUndo = false;
+    options.existing = replace ? Existing::Replace : Existing::Keep;
+    const std::string path = Sidecar_Path(named);
+    outcome.exported = Export_Patch(image, options, [&] { return path; });
+    if (!outcome.exported.status) {
         if (!replace && Sidecar_Exists(named))
-            return Status::Fail("Il file " + Quoted(outcome.path) +
-                                " esiste già: nessuna patch scritta");
-        return written;
+            return Status::Fail("Il file " + Quoted(path) + " esiste già: nessuna patch scritta");
+        return outcome.exported.status;
     }
-    outcome.records = made.records.size();
-    for (const PatchRecord& r : made.records)
-        outcome.bytes += r.data.size();
     if (restore) {
         auto restored = Restore_Original(image);
         if (!restored)
             return Status::Fail(
-                "Patch " + Quoted(outcome.path) +
+                "Patch " + Quoted(path) +
                 " scritta, ma l'immagine non è tornata all'originale: " + restored.error());
         outcome.restored = *restored;
     }

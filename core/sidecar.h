@@ -17,26 +17,24 @@ namespace vt {
 // last extension replaced by .ppf, or .ppf added when it has none.
 std::string Sidecar_Path(const std::string& named);
 
-// The journal's saves as a PPF 3.0 without undo data (what emulators read).
-Result<Patch> Sidecar_Patch(const Image& image);
-
 struct Restored {
     std::uint64_t bytes = 0; // bytes that differed from the original and were written back
 };
+
 struct SidecarOutcome {
-    std::string path;                 // the patch written
-    std::size_t records = 0;          // its records
-    std::uint64_t bytes = 0;          // bytes it changes
+    ExportedPatch exported;           // the patch written, and the repairs it leaves out
     std::optional<Restored> restored; // when asked to restore
 };
+
 // Whether a file lies where the sidecar of `named` goes.
 bool Sidecar_Exists(const std::string& named);
-// Writes the sidecar patch of the open image, named `named` by the user, then, with `restore`,
-// takes the image back to its original (Restore_Original). A file in the sidecar's place is
-// kept unless `replace`; the image and its journal are never replaced. The patch is written
-// whole or not at all; a failed restore leaves the patch written and says so.
+
+// Writes the sidecar patch (Export_Patch without undo data) of the open image, named `named` by
+// the user, then, with `restore`, takes the image back to its original (Restore_Original). A file
+// in the sidecar's place is kept unless `replace`; the image and its journal are never replaced.
+// A failed restore leaves the patch written and says so.
 Result<SidecarOutcome> Make_Sidecar(Image& image, const std::string& named,
-                                    const std::string& description, bool replace, bool restore);
+                                    ExportPatchOptions options, bool replace, bool restore);
 
 // Takes every journaled save back as one new save, which undo takes back: the image then holds
 // the bytes it held before the journal's first save. Nothing differs: nothing written, no save.

@@ -132,6 +132,9 @@ Status Save_Runs(Image& image, std::span<const ByteRun> runs, const SaveInfo& in
                  const SaveOptions& options) {
     if (!image.writable())
         return Nothing_Written(Status::Fail(Quoted(image.path()) + " è aperta in sola lettura"));
+    const auto held = image.Hold_For_Save(); // readers beside the editor wait for the save
+    if (!held)
+        return Nothing_Written(held.status());
     auto plan = Plan(image, runs, options.raw);
     if (!plan)
         return plan.status();
@@ -162,8 +165,8 @@ Status Save_Runs(Image& image, std::span<const ByteRun> runs, const SaveInfo& in
         // Not this image's history (any more): a new journal starts here.
         const std::string path = file.path();
         file = journal::File();
-        if (Status aside = journal::Set_Aside(path); !aside)
-            return Nothing_Written(aside);
+        if (auto aside = journal::Set_Aside(path); !aside)
+            return Nothing_Written(aside.status());
         return Save_Runs(image, runs, info, options);
     }
     // A new save drops what could have been redone.

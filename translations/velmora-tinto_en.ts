@@ -1096,10 +1096,24 @@ The CD image is the original again.</translation>
         <translation>No sector chosen: nothing has been written.</translation>
     </message>
     <message>
+        <source>La patch non può prendere il posto del registro dei salvataggi dell&apos;immagine CD: nessun file è stato creato.</source>
+        <translation>The patch cannot take the place of the CD image&apos;s save journal: no file was created.</translation>
+    </message>
+    <message>
+        <source>Lasciati fuori i settori che differiscono dall&apos;originale solo nei byte di controllo (EDC/ECC), cioè riparati: %1.</source>
+        <translation>Left out the sectors that differ from the original only in their check bytes (EDC/ECC), that is repaired: %1.</translation>
+    </message>
+    <message>
         <source>
 Alcuni dischi hanno settori non validi di proposito (protezione dalla copia): si sceglie poi quali riparare.</source>
         <translation>
 Some discs carry sectors that are invalid on purpose (copy protection): you choose next which to repair.</translation>
+    </message>
+    <message>
+        <source>
+I settori riparati (%1) non sono nella patch: restano come nell&apos;originale.</source>
+        <translation>
+The repaired sectors (%1) are not in the patch: they stay as in the original.</translation>
     </message>
 </context>
 <context>

@@ -252,13 +252,14 @@ bool MainWindow::openImage(const QString& requested, Opening opening) {
 Status MainWindow::openNamedImage(const QString& path) {
     sheet_.reset();
     const std::string name = QFile::encodeName(path).toStdString();
+    // The command-line tool may read beside the window.
     if (!Is_Cue_Path(name))
-        return image_.Open_Image(name, OpenMode::CreateIfMissing);
+        return image_.Open_Image(name, OpenMode::CreateIfMissing, Access::Editor);
     image_.Close_Image();
     Result<ImageTarget> target = Resolve_Image_Path(name);
     if (!target)
         return target.status();
-    const Status opened = image_.Open_Image(target->path, OpenMode::MustExist);
+    const Status opened = image_.Open_Image(target->path, OpenMode::MustExist, Access::Editor);
     if (!opened)
         return opened;
     sheet_ = std::move(target).value().cue;

@@ -185,7 +185,7 @@ TEST_F(ProofTest, OneFileSheetKeepsItsAudioTrackAsItIs) {
     other[dataBytes + 10] ^= 0xFF;
     Write_File(dir.file("other.bin"), other);
     Ok({"make-patch", image, dir.file("other.bin"), dir.file("p.ppf")});
-    const RunResult refused = Run_Cli({"apply-patch", cue, dir.file("p.ppf")});
+    const RunResult refused = Run_Cli({"apply-patch", cue, dir.file("p.ppf"), "--write-as-is"});
     EXPECT_EQ(refused.code, 1);
     EXPECT_NE(refused.err.find("fuori dalla traccia dati: nulla è stato scritto"),
               std::string::npos)
