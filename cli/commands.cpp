@@ -661,7 +661,7 @@ int Cmd_Repair(const ParsedArgs& args) {
         if (!chosen.empty())
             Warn("settori danneggiati: " + Sector_List(chosen) +
                  ". Alcuni dischi hanno settori non validi di proposito (protezione dalla "
-                 "copia): riparali solo se non lo sono, o scegli quali con --sectors LIST");
+                 "copia): riparali solo se non lo sono, o scegli quali con --sectors ELENCO");
     }
     const RepairReport report = Repair_Sectors(image, chosen, dryRun, *options);
     if (!report.status)

@@ -194,9 +194,9 @@ int Cmd_Make_Patch(const ParsedArgs& args) {
 int Cmd_Export_Patch(const ParsedArgs& args) {
     const bool sidecar = args.has("--sidecar");
     if (sidecar != (args.positional.size() == 1))
-        return Fail(kExitUsage, sidecar ? "Con --sidecar non si dà OUT.ppf: il nome viene "
+        return Fail(kExitUsage, sidecar ? "Con --sidecar non si dà PATCH.ppf: il nome viene "
                                           "dall'immagine"
-                                        : "Manca OUT.ppf (o --sidecar)");
+                                        : "Manca PATCH.ppf (o --sidecar)");
     if (!sidecar && (args.has("--restore") || args.has("--force")))
         return Fail(kExitUsage, "--restore e --force vanno con --sidecar");
     const bool restore = args.has("--restore");

@@ -98,11 +98,11 @@ SaveChoice QtDialogs::Ask_Save(QWidget* parent, const QString& title, const QStr
     // Set here, not left to the platform theme, which may not speak Italian.
     if (offerSave)
         box.button(QMessageBox::Save)
-            ->setText(QCoreApplication::translate("Velmora_Tinto", "Salva"));
+            ->setText(QCoreApplication::translate("Velmora_Tinto", "&Salva"));
     box.button(QMessageBox::Discard)
-        ->setText(QCoreApplication::translate("Velmora_Tinto", "Non salvare"));
+        ->setText(QCoreApplication::translate("Velmora_Tinto", "&Non salvare"));
     box.button(QMessageBox::Cancel)
-        ->setText(QCoreApplication::translate("Velmora_Tinto", "Annulla"));
+        ->setText(QCoreApplication::translate("Velmora_Tinto", "&Annulla"));
     box.setDefaultButton(offerSave ? QMessageBox::Save : QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
@@ -188,7 +188,7 @@ std::optional<std::vector<int>> Dialogs::Tick_Items(QWidget* parent, const QStri
                                                     const QString& accept) {
     const QString all = text + QStringLiteral("\n\n") + items.join(QLatin1Char('\n'));
     if (Ask(parent, QMessageBox::Question, title, all,
-            {accept, QCoreApplication::translate("Velmora_Tinto", "Annulla")}, 1) != 0)
+            {accept, QCoreApplication::translate("Velmora_Tinto", "&Annulla")}, 1) != 0)
         return std::nullopt;
     std::vector<int> every(std::size_t(items.size()));
     for (int i = 0; i < items.size(); ++i)
@@ -217,7 +217,7 @@ std::optional<std::vector<int>> QtDialogs::Tick_Items(QWidget* parent, const QSt
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* ok = buttons->addButton(accept, QDialogButtonBox::AcceptRole);
-    buttons->addButton(QCoreApplication::translate("Velmora_Tinto", "Annulla"),
+    buttons->addButton(QCoreApplication::translate("Velmora_Tinto", "&Annulla"),
                        QDialogButtonBox::RejectRole);
     ok->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

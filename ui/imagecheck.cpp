@@ -72,7 +72,7 @@ class Input_Only_For : public QObject {
 // thread only waits: nothing else touches the image meanwhile.
 template <typename Report, typename Work>
 Report With_Progress(QWidget* parent, const QString& label, Work work) {
-    QProgressDialog dialog(label, QCoreApplication::translate("Velmora_Tinto", "Annulla"), 0,
+    QProgressDialog dialog(label, QCoreApplication::translate("Velmora_Tinto", "&Annulla"), 0,
                            kProgressSteps, parent);
     dialog.setObjectName(QStringLiteral("dlgProgress"));
     dialog.setWindowTitle(QString::fromLatin1(kProgramName));
@@ -220,7 +220,7 @@ bool Repair(QWidget* parent, Image& image, Dialogs& dialogs,
                 "Velmora_Tinto",
                 "Settori da riparare. Alcuni dischi hanno settori non validi di proposito "
                 "(protezione dalla copia): togli la spunta a quelli da lasciare come sono."),
-            items, QCoreApplication::translate("Velmora_Tinto", "Ripara"));
+            items, QCoreApplication::translate("Velmora_Tinto", "&Ripara"));
         if (!ticked)
             return false;
         chosen.clear();
@@ -354,8 +354,8 @@ bool Check_Image(QWidget* parent, Image& image, Dialogs& dialogs, const CueSheet
                        "Velmora_Tinto", "\nAlcuni dischi hanno settori non validi di proposito "
                                         "(protezione dalla copia): si sceglie poi quali riparare.")
                  : QString()),
-        {QCoreApplication::translate("Velmora_Tinto", "Ripara"),
-         QCoreApplication::translate("Velmora_Tinto", "Chiudi")},
+        {QCoreApplication::translate("Velmora_Tinto", "&Ripara"),
+         QCoreApplication::translate("Velmora_Tinto", "&Chiudi")},
         1);
     return answer == 0 && Repair(parent, image, dialogs, report.damaged);
 }

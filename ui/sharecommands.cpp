@@ -141,7 +141,7 @@ void MainWindow::prepareForEmulator() {
                          "\"Applica patch…\" con la stessa patch rifà le modifiche.")
                          .arg(sidecar),
                      {QCoreApplication::translate("Velmora_Tinto", "Prepara"),
-                      QCoreApplication::translate("Velmora_Tinto", "Annulla")},
+                      QCoreApplication::translate("Velmora_Tinto", "&Annulla")},
                      1) != 0)
         return;
     const bool exists = Sidecar_Exists(named);
@@ -150,7 +150,7 @@ void MainWindow::prepareForEmulator() {
                                                            "Il file %1 esiste già. Sostituirlo?")
                                    .arg(sidecar),
                                {QCoreApplication::translate("Velmora_Tinto", "Sostituisci"),
-                                QCoreApplication::translate("Velmora_Tinto", "Annulla")},
+                                QCoreApplication::translate("Velmora_Tinto", "&Annulla")},
                                1) != 0)
         return;
     const auto made = Make_Sidecar(image_, named, ExportPatchOptions{}, exists, true);
