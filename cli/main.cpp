@@ -123,23 +123,23 @@ const std::array kCommands{
         "\"none\".\n"
         "Uscita 0 senza settori danneggiati, 1 altrimenti.\n"
         "  --json          lo stesso come un oggetto JSON\n"
-        "  --hashes        anche \"crc32: \", \"md5: \", \"sha1: \" del file; con un foglio CUE\n"
-        "                  anche di ogni traccia (\"track N: FILE\") e del .cue (\"cue: FILE\")\n"
-        "  --original      gli hash dell'immagine com'era prima del primo salvataggio del\n"
-        "                  registro (nulla viene scritto)\n"
-        "  --dat FILE.dat  un file DAT Logiqx XML (Redump): \"dat: GIOCO (ROM)\" per ogni voce\n"
-        "                  con le stesse dimensione e sha1 (o crc32 e md5), altrimenti\n"
-        "                  \"dat: nessuna corrispondenza\"; implica --hashes\n",
+        "  --hashes        anche \"crc32: \", \"md5: \", \"sha1: \" del file; con un foglio CUE "
+        "anche di ogni traccia (\"track N: FILE\") e del .cue (\"cue: FILE\")\n"
+        "  --original      gli hash dell'immagine com'era prima del primo salvataggio del "
+        "registro (nulla viene scritto)\n"
+        "  --dat FILE.dat  un file DAT Logiqx XML (Redump): \"dat: GIOCO (ROM)\" per ogni voce "
+        "con le stesse dimensione e sha1 (o crc32 e md5), altrimenti \"dat: nessuna "
+        "corrispondenza\"; implica --hashes\n",
         kVerifyOptions, 1, 1, Cmd_Verify},
     Command{"repair", "IMMAGINE [--dry-run] [--sectors ELENCO]",
             "ricalcola EDC ed ECC dei settori danneggiati",
             "Prima elenca su stderr i settori danneggiati, con un avviso: alcuni dischi hanno "
             "settori non validi di proposito (protezione dalla copia). Poi li ripara tutti e "
             "stampa \"repaired: \" con i settori riparati o \"none\".\n"
-            "  --dry-run         non scrive nulla; stampa \"would repair: \" con i settori da\n"
-            "                    riparare\n"
-            "  --sectors ELENCO  ripara solo i settori elencati (numeri da 0 separati da virgole,\n"
-            "                    per es. 12,345); se uno non è danneggiato non scrive nulla\n",
+            "  --dry-run         non scrive nulla; stampa \"would repair: \" con i settori da "
+            "riparare\n"
+            "  --sectors ELENCO  ripara solo i settori elencati (numeri da 0 separati da virgole, "
+            "per es. 12,345); se uno non è danneggiato non scrive nulla\n",
             kRepairOptions, 1, 1, Cmd_Repair},
     Command{
         "history", "IMMAGINE [--json]", "elenca i salvataggi che si possono annullare",
@@ -182,24 +182,23 @@ const std::array kCommands{
         "  --description TESTO  descrizione della patch (al massimo 50 byte)\n"
         "  --no-undo            senza i byte originali (la patch non si potrà annullare)\n",
         kMakePatchOptions, 3, 3, Cmd_Make_Patch},
-    Command{
-        "export-patch",
-        "IMMAGINE PATCH.ppf [--description TESTO] [--with-repairs] | IMMAGINE --sidecar "
-        "[--restore] [--force]",
-        "esporta i salvataggi del registro come patch PPF 3.0",
-        "Scrive in PATCH.ppf una patch PPF 3.0 dai byte che le posizioni salvate avevano prima "
-        "del loro primo salvataggio (dal registro IMMAGINE.journal) a quelli di adesso, con i "
-        "dati per annullarla: non serve una copia dell'immagine originale. Lascia fuori i "
-        "settori che differiscono dall'originale solo in EDC/ECC (riparati) e li nomina.\n"
-        "  --description TESTO  descrizione della patch (al massimo 50 byte)\n"
-        "  --with-repairs       include anche i byte di controllo dei settori riparati\n"
-        "  --sidecar            la scrive accanto all'immagine, col suo nome e l'estensione\n"
-        "                       .ppf (di un foglio CUE, quello del .cue), senza dati per\n"
-        "                       annullarla: gli emulatori la applicano all'avvio\n"
-        "  --restore            poi riporta l'immagine all'originale con un salvataggio solo\n"
-        "                       (undo lo riprende; apply-patch con la patch rifà le modifiche)\n"
-        "  --force              sostituisce una patch che c'è già accanto all'immagine\n",
-        kExportPatchOptions, 1, 2, Cmd_Export_Patch},
+    Command{"export-patch",
+            "IMMAGINE PATCH.ppf [--description TESTO] [--with-repairs] | IMMAGINE --sidecar "
+            "[--restore] [--force]",
+            "esporta i salvataggi del registro come patch PPF 3.0",
+            "Scrive in PATCH.ppf una patch PPF 3.0 dai byte che le posizioni salvate avevano prima "
+            "del loro primo salvataggio (dal registro IMMAGINE.journal) a quelli di adesso, con i "
+            "dati per annullarla: non serve una copia dell'immagine originale. Lascia fuori i "
+            "settori che differiscono dall'originale solo in EDC/ECC (riparati) e li nomina.\n"
+            "  --description TESTO  descrizione della patch (al massimo 50 byte)\n"
+            "  --with-repairs       include anche i byte di controllo dei settori riparati\n"
+            "  --sidecar            la scrive accanto all'immagine, col suo nome e l'estensione "
+            ".ppf (di un foglio CUE, quello del .cue), senza dati per annullarla: gli emulatori "
+            "la applicano all'avvio\n"
+            "  --restore            poi riporta l'immagine all'originale con un salvataggio solo "
+            "(undo lo riprende; apply-patch con la patch rifà le modifiche)\n"
+            "  --force              sostituisce una patch che c'è già accanto all'immagine\n",
+            kExportPatchOptions, 1, 2, Cmd_Export_Patch},
     Command{
         "apply-patch",
         "IMMAGINE PATCH.ppf [--undo] [--force] [--keep-sectors-valid|--write-as-is] [--no-journal] "
