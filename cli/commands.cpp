@@ -565,8 +565,9 @@ int Cmd_Verify(const ParsedArgs& args) {
         CancelFlag& stop;
         ~Stop_Proof() { stop = true; }
     } stopOnReturn{stopProof};
-    const VerifyReport report = Verify_Image(
-        image, 0, [&](std::uint64_t done, std::uint64_t total) { show(checked, done, total); });
+    const VerifyReport report =
+        Verify_Image(image, asked.wanted ? kCheckThreadsBesideHashes : 0,
+                     [&](std::uint64_t done, std::uint64_t total) { show(checked, done, total); });
     if (!report.status)
         return Fail(kExitFailed, "Verifica non riuscita: " + report.status.error);
     std::optional<ImageProof> proof;

@@ -16,6 +16,10 @@
 
 namespace vt {
 
+// Threads for the sector check run beside the hashes: MD5 cannot be split, and two threads check
+// sectors faster than it reads; more would only take cores from it.
+inline constexpr unsigned kCheckThreadsBesideHashes = 2;
+
 struct ProofPart {
     int track = 0;    // 0 for the image file or the sheet
     std::string file; // its file's name as the sheet writes it, or the file's own name

@@ -142,7 +142,7 @@ Check_Result Check_And_Prove(const Image& image, const CueSheet* sheet, const Da
     start(false);
     if (saved)
         start(true);
-    result.verify = Verify_Image(image, 0, share(0), &cancel);
+    result.verify = Verify_Image(image, kCheckThreadsBesideHashes, share(0), &cancel);
     for (std::thread& t : beside)
         t.join();
     return result;
