@@ -19,9 +19,12 @@
 namespace vt {
 namespace {
 
-constexpr std::size_t kReadPiece = 64 * 1024;     // bytes given to the parser at a time
-constexpr std::size_t kMaxRoms = 4 * 1024 * 1024; // roms kept; more is no DAT we know
-constexpr int kMaxDepth = 64;                     // element nesting allowed
+constexpr std::size_t kReadPiece = 64 * 1024; // bytes given to the parser at a time
+constexpr std::size_t kMaxRoms = 1024 * 1024; // roms kept; more is no DAT we know
+// Text kept for all roms: a game's name is copied into each of its roms, so a small file could
+// otherwise ask for far more memory than its size.
+constexpr std::size_t kMaxKeptText = 128 * 1024 * 1024; // bytes
+constexpr int kMaxDepth = 64;                           // element nesting allowed
 
 // Lower-case hex of exactly `digits` digits, or "".
 std::string Hex_Field(const char* value, std::size_t digits) {
@@ -48,6 +51,7 @@ struct Parse_State {
     std::string game; // of the <game> or <machine> open, or none
     int gameDepth = -1;
     bool inHeaderName = false;
+    std::size_t keptText = 0;
     std::string error; // set by a handler that stopped the parser
 
     void Stop(std::string why) {
@@ -104,6 +108,9 @@ void XMLCALL On_Start(void* data, const XML_Char* element, const XML_Char** attr
         rom.md5 = Hex_Field(md5, 32);
     if (const char* sha1 = Attribute(attrs, "sha1"))
         rom.sha1 = Hex_Field(sha1, 40);
+    s.keptText += rom.game.size() + rom.name.size();
+    if (s.keptText > kMaxKeptText)
+        return s.Stop("troppo testo nelle voci rom");
     s.dat.roms.push_back(std::move(rom));
 }
 

@@ -108,7 +108,18 @@ INSTANTIATE_TEST_SUITE_P(
                             s += "<a>";
                         return s;
                     }(),
-                "annidati"}),
+                "annidati"},
+        // A long name copied into each of many roms would take far more memory than the file.
+        Refusal{"NameRepeatedByRoms",
+                "<datafile><game name='" + std::string(4000, 'G') + "'>" +
+                    [] {
+                        std::string roms;
+                        for (int i = 0; i < 40000; ++i)
+                            roms += "<rom/>";
+                        return roms;
+                    }() +
+                    "</game></datafile>",
+                "troppo testo"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Dat, FileThatCannotBeReadIsToldFromOneThatIsNoDat) {
