@@ -2,8 +2,8 @@
 
 #include <sheet.h>
 
-#include <fileio.h>
 #include <cue.h>
+#include <fileio.h>
 #include <image.h>
 #include <journal.h>
 #include <palette.h>

@@ -145,6 +145,7 @@ class DesktopTest : public QObject {
     void check();
     void proof();
     void tickedRepair();
+    void saveThroughSheet();
     void english();
     void languageSetting();
 };
@@ -529,6 +530,39 @@ void DesktopTest::tickedRepair() {
     QCOMPARE(again.dialogs.messages.size(), messages);
     QCOMPARE(again.dialogs.tickLists.size(), 2u);
     QVERIFY(Read_All(again.imagePath) == before);
+}
+
+// An image opened through a one-file CUE sheet: a save goes into the data track, the audio track
+// after it and the sheet stay as they were, and the journal lies beside the file.
+void DesktopTest::saveThroughSheet() {
+    Harness h;
+    const QString disc = h.dir.filePath(QStringLiteral("disc.bin"));
+    QVERIFY(vt::Make_Sample_Image(QFile::encodeName(disc).toStdString()).ok);
+    const QByteArray data = Read_All(disc);
+    const QByteArray audio(300 * int(vt::kSectorSize), '\x5A');
+    Write_All(disc, data + audio);
+    const QString cue = h.dir.filePath(QStringLiteral("disc.cue"));
+    const QByteArray sheet =
+        "FILE \"DISC.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+        "  TRACK 02 AUDIO\n    INDEX 01 00:16:00\n";
+    Write_All(cue, sheet);
+    h.imagePath = cue;
+    QVERIFY(h.Start());
+    QCOMPARE(h.Message_Texts(), QStringList());
+
+    h.Pick(QStringLiteral("cboSeqSQ"), 0);
+    h.Click(QStringLiteral("optByte3"));
+    auto* red = h.Get<QScrollBar>(QStringLiteral("HScroll1"));
+    red->setValue(red->value() == 0 ? 96 : 0);
+    h.Click(QStringLiteral("cmdMod"));
+    h.Click(QStringLiteral("cmdSalva"));
+    const QByteArray after = Read_All(disc);
+    QCOMPARE(after.size(), data.size() + audio.size());
+    QVERIFY(after.left(data.size()) != data);
+    QVERIFY(after.mid(data.size()) == audio);
+    QVERIFY(Read_All(cue) == sheet);
+    QVERIFY(QFile::exists(disc + QStringLiteral(".journal")));
+    QVERIFY(vt::ui::Recent_Images().value(0) == cue);
 }
 
 void DesktopTest::english() {
