@@ -50,6 +50,7 @@ struct Parse_State {
     bool rootSeen = false;
     std::string game; // of the <game> or <machine> open, or none
     int gameDepth = -1;
+    bool inHeader = false;
     bool inHeaderName = false;
     std::size_t keptText = 0;
     std::string error; // set by a handler that stopped the parser
@@ -78,7 +79,9 @@ void XMLCALL On_Start(void* data, const XML_Char* element, const XML_Char** attr
         s.rootSeen = true;
         return;
     }
-    if (s.depth == 3 && std::strcmp(element, "name") == 0 && s.gameDepth < 0)
+    if (s.depth == 2 && std::strcmp(element, "header") == 0)
+        s.inHeader = true;
+    if (s.depth == 3 && s.inHeader && std::strcmp(element, "name") == 0)
         s.inHeaderName = true;
     if (s.depth == 2 &&
         (std::strcmp(element, "game") == 0 || std::strcmp(element, "machine") == 0)) {
@@ -121,6 +124,8 @@ void XMLCALL On_End(void* data, const XML_Char*) {
         s.game.clear();
     }
     s.inHeaderName = false;
+    if (s.depth == 2)
+        s.inHeader = false;
     --s.depth;
 }
 
