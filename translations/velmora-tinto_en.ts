@@ -582,10 +582,6 @@ Top bit set: a change clears it</translation>
         <translation>&amp;Apply patch…</translation>
     </message>
     <message>
-        <source>Applica all&apos;immagine CD una patch PPF (1.0, 2.0 o 3.0); &quot;Annulla salvataggio&quot; la toglie</source>
-        <translation>Applies a PPF patch (1.0, 2.0 or 3.0) to the CD image; &quot;Undo save&quot; takes it out</translation>
-    </message>
-    <message>
         <source>Esporta ta&amp;volozza…</source>
         <translation>Export pa&amp;lette…</translation>
     </message>
@@ -670,14 +666,6 @@ Applied to another image, the patch can spoil it. Apply it anyway?</translation>
         <translation>Apply the patch &quot;%1&quot; to the CD image?</translation>
     </message>
     <message>
-        <source>
-
-&quot;Annulla salvataggio&quot; la toglie di nuovo.</source>
-        <translation>
-
-&quot;Undo save&quot; takes it out again.</translation>
-    </message>
-    <message>
         <source>Applica</source>
         <translation>Apply</translation>
     </message>
@@ -708,10 +696,6 @@ Recompute the check bytes of these sectors, so that they stay valid?</translatio
     <message>
         <source>Settori validi prima e danneggiati ora (EDC/ECC): %1. &quot;Verifica immagine&quot; li può riparare.</source>
         <translation>Sectors valid before and damaged now (EDC/ECC): %1. &quot;Check image&quot; can repair them.</translation>
-    </message>
-    <message>
-        <source>&quot;Annulla salvataggio&quot; toglie la patch.</source>
-        <translation>&quot;Undo save&quot; takes the patch out.</translation>
     </message>
     <message>
         <source>Esportazione della tavolozza non riuscita.</source>
@@ -1114,6 +1098,26 @@ Some discs carry sectors that are invalid on purpose (copy protection): you choo
 I settori riparati (%1) non sono nella patch: restano come nell&apos;originale.</source>
         <translation>
 The repaired sectors (%1) are not in the patch: they stay as in the original.</translation>
+    </message>
+    <message>
+        <source>Applica all&apos;immagine CD una patch PPF (1.0, 2.0 o 3.0); Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie</source>
+        <translation>Applies a PPF patch (1.0, 2.0 or 3.0) to the CD image; Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back</translation>
+    </message>
+    <message>
+        <source>
+
+Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie di nuovo.</source>
+        <translation>
+
+Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back again.</translation>
+    </message>
+    <message>
+        <source>Byte di controllo ricalcolati nel settore %1.</source>
+        <translation>Check bytes recomputed in sector %1.</translation>
+    </message>
+    <message>
+        <source>Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) toglie la patch.</source>
+        <translation>Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes the patch back.</translation>
     </message>
 </context>
 <context>

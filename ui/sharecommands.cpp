@@ -81,7 +81,8 @@ void MainWindow::buildShareCommands() {
         command("actApplicaPatch", QCoreApplication::translate("Velmora_Tinto", "&Applica patch…"),
                 QCoreApplication::translate(
                     "Velmora_Tinto", "Applica all'immagine CD una patch PPF (1.0, 2.0 o 3.0); "
-                                     "\"Annulla salvataggio\" la toglie"),
+                                     "Ctrl+Z (\"Annulla l'ultimo salvataggio nell'immagine\") "
+                                     "la toglie"),
                 &MainWindow::applyPatch),
         command("actEsportaTavolozza",
                 QCoreApplication::translate("Velmora_Tinto", "Esporta ta&volozza…"),
@@ -299,17 +300,18 @@ void MainWindow::applyPatch() {
         force = true;
         plan = Check_Patch(image_, patch, false, true);
     } else if (plan.status) {
-        const int answer = dialogs_.Ask(
-            this, QMessageBox::Question, QString::fromLatin1(kProgramName),
-            QCoreApplication::translate("Velmora_Tinto",
-                                        "Applicare la patch \"%1\" all'immagine CD?")
-                    .arg(name) +
-                about +
-                QCoreApplication::translate("Velmora_Tinto",
-                                            "\n\n\"Annulla salvataggio\" la toglie di nuovo."),
-            {QCoreApplication::translate("Velmora_Tinto", "Applica"),
-             QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
-            1);
+        const int answer =
+            dialogs_.Ask(this, QMessageBox::Question, QString::fromLatin1(kProgramName),
+                         QCoreApplication::translate("Velmora_Tinto",
+                                                     "Applicare la patch \"%1\" all'immagine CD?")
+                                 .arg(name) +
+                             about +
+                             QCoreApplication::translate(
+                                 "Velmora_Tinto", "\n\nCtrl+Z (\"Annulla l'ultimo salvataggio "
+                                                  "nell'immagine\") la toglie di nuovo."),
+                         {QCoreApplication::translate("Velmora_Tinto", "Applica"),
+                          QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
+                         1);
         if (answer != 0)
             return;
     }
@@ -354,8 +356,11 @@ void MainWindow::applyPatch() {
         QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name) + about};
     if (!applied.repaired.empty())
         lines << QString()
-              << QCoreApplication::translate("Velmora_Tinto",
-                                             "Byte di controllo ricalcolati nei settori %1.")
+              << (applied.repaired.size() == 1
+                      ? QCoreApplication::translate("Velmora_Tinto",
+                                                    "Byte di controllo ricalcolati nel settore %1.")
+                      : QCoreApplication::translate(
+                            "Velmora_Tinto", "Byte di controllo ricalcolati nei settori %1."))
                      .arg(Sector_List(applied.repaired));
     if (!applied.damaged.empty())
         lines << QString()
@@ -366,7 +371,8 @@ void MainWindow::applyPatch() {
                      .arg(Sector_List(applied.damaged));
     lines << QString()
           << QCoreApplication::translate("Velmora_Tinto",
-                                         "\"Annulla salvataggio\" toglie la patch.");
+                                         "Ctrl+Z (\"Annulla l'ultimo salvataggio nell'immagine\") "
+                                         "toglie la patch.");
     message(applied.damaged.empty() ? QMessageBox::Information : QMessageBox::Warning,
             lines.join(QLatin1Char('\n')));
 }
