@@ -662,8 +662,15 @@ int Cmd_Repair(const ParsedArgs& args) {
         progress.Finish(static_cast<std::uint64_t>(std::max<std::int64_t>(image.size(), 0)));
         chosen = verified.damaged;
         // The list and the warning come before anything is written.
+        constexpr std::size_t kWarnedSectors = 20; // the warning names the first ones
+        const std::vector<std::uint64_t> first(
+            chosen.begin(),
+            chosen.begin() + std::ptrdiff_t(std::min(chosen.size(), kWarnedSectors)));
+        const std::string more = chosen.size() > first.size()
+                                     ? " e altri " + std::to_string(chosen.size() - first.size())
+                                     : "";
         if (!chosen.empty())
-            Warn("settori danneggiati: " + Sector_List(chosen) +
+            Warn("settori danneggiati: " + Sector_List(first) + more +
                  ". Alcuni dischi hanno settori non validi di proposito (protezione dalla "
                  "copia): riparali solo se non lo sono, o scegli quali con --sectors ELENCO");
     }
