@@ -3,6 +3,7 @@
 #include "alignedbuffer.h"
 #include "bps.h"
 #include "fileio.h"
+#include "patchmake.h"
 
 #include <algorithm>
 #include <new>
@@ -10,9 +11,6 @@
 #include <vector>
 
 #include <zlib.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace vt {
 
@@ -316,26 +314,13 @@ Result<PatchInfo> Describe_Format_Patch(const ByteSource& patch, const Image& im
 
 DescribedPatch Describe_Patch_File(const std::string& path, const Image* image) {
     DescribedPatch described;
-    Fd fd(Open_Without_Waiting(path, O_RDONLY));
-    struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
-        described.unreadable = true;
-        described.info = System_Failure("Impossibile leggere la patch " + Quoted(path), errno);
+    const OpenedSource opened = Open_Source(path);
+    if (!opened.status) {
+        described.unreadable = opened.unreadable;
+        described.info = opened.status;
         return described;
     }
-    if (!S_ISREG(info.st_mode)) {
-        described.info = Status::Fail(Quoted(path) + " non è un file");
-        return described;
-    }
-    const ByteSource source{std::uint64_t(info.st_size),
-                            [&fd](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
-                                const std::int64_t got = Read_At(fd.get(), into, count, offset);
-                                if (got < 0)
-                                    return System_Failure("Impossibile leggere la patch", errno);
-                                if (std::size_t(got) != count)
-                                    return Status::Fail("La patch finisce prima del previsto");
-                                return Status::Ok();
-                            }};
+    const ByteSource& source = opened.source;
     Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, source.size)));
     if (Status read = source.read(0, head.data(), head.size()); !read) {
         described.unreadable = true;
@@ -348,13 +333,13 @@ DescribedPatch Describe_Patch_File(const std::string& path, const Image* image) 
         return described;
     }
     if (format->format == PatchFormat::Ppf) {
-        const OpenedPatch opened = Open_Patch(path);
-        if (!opened.patch) {
-            described.unreadable = opened.unreadable;
-            described.info = opened.status;
+        const OpenedPatch ppf = Open_Patch(path);
+        if (!ppf.patch) {
+            described.unreadable = ppf.unreadable;
+            described.info = ppf.status;
             return described;
         }
-        described.info = Describe_Ppf(*opened.patch, image);
+        described.info = Describe_Ppf(*ppf.patch, image);
         return described;
     }
     if (!image) {

@@ -22,7 +22,8 @@ bool Sidecar_Exists(const std::string& named) {
 Result<SidecarOutcome> Make_Sidecar(Image& image, const std::string& named,
                                     ExportPatchOptions options, bool replace, bool restore) {
     SidecarOutcome outcome;
-    options.withUndo = false;
+    options.undo = false;
+    options.format = PatchFormat::Ppf; // what emulators read beside a dump
     options.existing = replace ? Existing::Replace : Existing::Keep;
     const std::string path = Sidecar_Path(named);
     outcome.exported = Export_Patch(image, options, [&] { return path; });

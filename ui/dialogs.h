@@ -23,6 +23,12 @@ struct FileRequest {
     QString fileName = {};       // a save dialog: the name it suggests in `folder`
 };
 
+// What a patch export asks besides its file.
+struct PatchExportChoice {
+    QString description;
+    bool undo = true; // PPF 3.0 undo data
+};
+
 // The answer to "save the changes first?".
 enum class SaveChoice { Save, Discard, Stay };
 
@@ -50,6 +56,9 @@ class Dialogs {
     // "Non salvare" and "Annulla"; closing the box is Stay.
     virtual SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                                 bool offerSave) = 0;
+    // Asks for a PPF patch's description and whether it carries undo data, starting from
+    // `choice`; false when the user cancels.
+    virtual bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) = 0;
     // Ends the program once the running handler returns.
     virtual void End_Program(int exitCode) = 0;
     // A list of `items`, each with a tick, all ticked at first, under `text`, with the buttons
@@ -73,6 +82,7 @@ class QtDialogs : public Dialogs {
             const QStringList& buttons, int escape) override;
     SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                         bool offerSave) override;
+    bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) override;
     void End_Program(int exitCode) override;
     std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
                                                const QString& text, const QStringList& items,
@@ -106,6 +116,8 @@ class ScriptedDialogs : public Dialogs {
     void Answer_Ticks(std::optional<std::vector<int>> ticked) {
         ticks_.push_back(std::move(ticked));
     }
+    // The next patch export question gives `choice`; with nothing queued it is accepted as asked.
+    void Answer_Patch_Export(const PatchExportChoice& choice) { exportChoices_.push_back(choice); }
 
     QString Open_File(QWidget* parent, const FileRequest& request) override;
     QString Save_File(QWidget* parent, const FileRequest& request) override;
@@ -119,6 +131,7 @@ class ScriptedDialogs : public Dialogs {
     std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
                                                const QString& text, const QStringList& items,
                                                const QString& accept) override;
+    bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) override;
     void End_Program(int exitCode) override;
 
     struct Question {
@@ -135,6 +148,7 @@ class ScriptedDialogs : public Dialogs {
     std::vector<QStringList> tickLists; // the items of each tick list shown
     QStringList saveQuestions;          // the text of each save question asked
     std::vector<bool> saveOffered;      // whether each save question offered "Salva"
+    int patchExportQuestions = 0;       // patch export questions asked
     int unansweredDialogs = 0;          // dialogs of any kind with nothing queued (cancelled)
     bool ended = false;
     int exitCode = 0;
@@ -145,6 +159,7 @@ class ScriptedDialogs : public Dialogs {
     std::deque<int> buttons_;
     std::deque<SaveChoice> saveChoices_;
     std::deque<std::optional<std::vector<int>>> ticks_;
+    std::deque<PatchExportChoice> exportChoices_;
 };
 
 } // namespace vt::ui

@@ -110,6 +110,9 @@ class MainWindow : public QWidget, private TabHost {
     void exportPatch();
     void prepareForEmulator();
     void applyPatch();
+    // Applies an xdelta, BPS or IPS patch at `path` after asking; false when it is none of them
+    // (PPF or no patch: the PPF flow takes it).
+    bool applyFormatPatch(const QString& path);
     void exportPalette();
     void importPalette();
     // `path` is the open image's file: no export may take its place.

@@ -79,7 +79,9 @@ class ShareTest : public QObject {
     void cleanupTestCase() { delete sandbox; }
     void init() { sandbox->Clear(); }
 
+    void exportedPatchGivesTheSavedImage_data();
     void exportedPatchGivesTheSavedImage();
+    void exportAsksForDescriptionAndUndoData();
     void nothingSavedNoPatch();
     void exportReplacesOnlyRegularFiles_data();
     void exportReplacesOnlyRegularFiles();
@@ -95,7 +97,18 @@ class ShareTest : public QObject {
     void preparedForEmulator();
 };
 
+void ShareTest::exportedPatchGivesTheSavedImage_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("exportQuestions"); // description and undo data: PPF's alone
+    QTest::newRow("ppf") << QStringLiteral("saves.ppf") << 1;
+    QTest::newRow("xdelta") << QStringLiteral("saves.xdelta") << 0;
+    QTest::newRow("bps") << QStringLiteral("saves.bps") << 0;
+    QTest::newRow("ips") << QStringLiteral("saves.ips") << 0;
+}
+
 void ShareTest::exportedPatchGivesTheSavedImage() {
+    QFETCH(QString, name);
+    QFETCH(int, exportQuestions);
     Harness h;
     QVERIFY(h.Start());
     const QByteArray untouched = Read_All(h.imagePath);
@@ -104,11 +117,14 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     const QByteArray saved = Read_All(h.imagePath);
     QVERIFY(saved != untouched);
 
-    const QString patchPath = h.dir.filePath(QStringLiteral("saves.ppf"));
+    const QString patchPath = h.dir.filePath(name);
     h.dialogs.Answer(patchPath);
     Trigger(h, "actEsportaPatch");
     QCOMPARE(h.dialogs.saveRequests.size(), 1u);
-    QCOMPARE(h.dialogs.saveRequests[0].filters, QStringList(QStringLiteral("Patch PPF (*.ppf)")));
+    QCOMPARE(h.dialogs.saveRequests[0].filters.size(), 4);
+    QCOMPARE(h.dialogs.saveRequests[0].filters.first(), QStringLiteral("Patch PPF (*.ppf)"));
+    QVERIFY(h.dialogs.saveRequests[0].filters.join(' ').contains(QStringLiteral("*.xdelta")));
+    QCOMPARE(h.dialogs.patchExportQuestions, exportQuestions);
     QVERIFY2(Last_Message(h).startsWith(QStringLiteral("Patch creata con successo")),
              qPrintable(Last_Message(h)));
     // The next patch dialog starts where this one ended.
@@ -124,9 +140,9 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     other.dialogs.Answer_Button(0); // "Applica"
     Trigger(other, "actApplicaPatch");
     QCOMPARE(other.dialogs.questions.size(), 1u);
-    QVERIFY(other.dialogs.questions[0].message.text.contains(QStringLiteral("saves.ppf")));
+    QVERIFY(other.dialogs.questions[0].message.text.contains(name));
     QCOMPARE(Read_All(other.imagePath), saved);
-    QVERIFY2(Last_Message(other).startsWith(QStringLiteral("Patch applicata: saves.ppf")),
+    QVERIFY2(Last_Message(other).startsWith(QStringLiteral("Patch applicata: ") + name),
              qPrintable(Last_Message(other)));
     // The tabs show what the patch wrote.
     other.Pick(QStringLiteral("cboSeqSQ"), 0);
@@ -185,6 +201,27 @@ void ShareTest::preparedForEmulator() {
              QStringList({QStringLiteral("Sostituisci"), QStringLiteral("&Annulla")}));
     QCOMPARE(Read_All(h.imagePath), saved);
     QCOMPARE(Read_All(sidecar), patch);
+}
+
+void ShareTest::exportAsksForDescriptionAndUndoData() {
+    Harness h;
+    QVERIFY(h.Start());
+    Save_Edit(h, 0, 8);
+    const QString patchPath = h.dir.filePath(QStringLiteral("plain.ppf"));
+    h.dialogs.Answer(patchPath);
+    h.dialogs.Answer_Patch_Export({QStringLiteral("Mie maglie"), false});
+    Trigger(h, "actEsportaPatch");
+    const auto patch = vt::Read_Ppf(patchPath.toStdString());
+    QVERIFY2(patch.ok(), patch.error().c_str());
+    QCOMPARE(QString::fromStdString(patch->description), QStringLiteral("Mie maglie"));
+    QVERIFY(!patch->hasUndo);
+
+    // A name that says no format writes nothing.
+    const QString odd = h.dir.filePath(QStringLiteral("saves.txt"));
+    h.dialogs.Answer(odd);
+    Trigger(h, "actEsportaPatch");
+    QVERIFY(!QFileInfo::exists(odd));
+    QVERIFY2(Last_Message(h).contains(QStringLiteral(".xdelta")), qPrintable(Last_Message(h)));
 }
 
 void ShareTest::nothingSavedNoPatch() {
