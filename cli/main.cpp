@@ -31,14 +31,21 @@ constexpr OptionSpec kDir{"--dir", true};
 constexpr std::array kExportOptions{kDir, kAll};
 constexpr std::array kExportPaletteOptions{kKit, kAll, kDir, OptionSpec{"--format", true}};
 constexpr std::array kJsonOptions{kJson};
+constexpr std::array kVerifyOptions{kJson, OptionSpec{"--hashes", false},
+                                    OptionSpec{"--original", false}, OptionSpec{"--dat", true}};
 constexpr std::array kHistoryOptions{kJson, OptionSpec{"--set-aside", false}};
 constexpr std::array kSampleOptions{OptionSpec{"--sectors", true}, OptionSpec{"--force", false}};
-constexpr std::array kRepairOptions{OptionSpec{"--dry-run", false}, kNoJournal, kKeep};
+constexpr std::array kRepairOptions{OptionSpec{"--dry-run", false}, OptionSpec{"--sectors", true},
+                                    kNoJournal, kKeep};
 constexpr OptionSpec kDescription{"--description", true};
 constexpr OptionSpec kPatchFormat{"--format", true};
 constexpr std::array kMakePatchOptions{kDescription, OptionSpec{"--no-undo", false}, kPatchFormat};
-constexpr std::array kExportPatchOptions{kDescription, OptionSpec{"--with-repairs", false},
-                                         kPatchFormat};
+constexpr std::array kExportPatchOptions{kDescription,
+                                         OptionSpec{"--with-repairs", false},
+                                         kPatchFormat,
+                                         OptionSpec{"--sidecar", false},
+                                         OptionSpec{"--restore", false},
+                                         OptionSpec{"--force", false}};
 constexpr OptionSpec kLaterWins{"--later-wins", false};
 constexpr std::array kApplyPatchOptions{OptionSpec{"--undo", false},
                                         OptionSpec{"--force", false},
@@ -155,16 +162,30 @@ const std::array kCommands{
             "  --force      sostituisce un file esistente\n",
             kSampleOptions, 1, 1, Cmd_Sample},
     Command{
-        "verify", "IMMAGINE [--json]", "controlla EDC ed ECC di ogni settore",
+        "verify", "IMMAGINE [--json] [--hashes] [--original] [--dat FILE.dat]",
+        "controlla EDC ed ECC di ogni settore",
         "Una riga per tipo di settore con il numero (mode1, mode2-form1, mode2-form2, no-sync), "
         "no-edc (settori senza EDC), poi \"damaged: \" con i settori danneggiati (da 0) o "
         "\"none\".\n"
         "Uscita 0 senza settori danneggiati, 1 altrimenti.\n"
-        "  --json  lo stesso come un oggetto JSON\n",
-        kJsonOptions, 1, 1, Cmd_Verify},
-    Command{"repair", "IMMAGINE [--dry-run]", "ricalcola EDC ed ECC dei settori danneggiati",
-            "Stampa \"repaired: \" con i settori riparati o \"none\".\n"
-            "  --dry-run  non scrive nulla; stampa \"would repair: \" con i settori da riparare\n",
+        "  --json          lo stesso come un oggetto JSON\n"
+        "  --hashes        anche \"crc32: \", \"md5: \", \"sha1: \" del file; con un foglio CUE "
+        "anche di ogni traccia (\"track N: FILE\") e del .cue (\"cue: FILE\")\n"
+        "  --original      gli hash dell'immagine com'era prima del primo salvataggio del "
+        "registro (nulla viene scritto)\n"
+        "  --dat FILE.dat  un file DAT Logiqx XML (Redump): \"dat: GIOCO (ROM)\" per ogni voce "
+        "con le stesse dimensione e sha1 (o crc32 e md5), altrimenti \"dat: nessuna "
+        "corrispondenza\"; implica --hashes\n",
+        kVerifyOptions, 1, 1, Cmd_Verify},
+    Command{"repair", "IMMAGINE [--dry-run] [--sectors ELENCO]",
+            "ricalcola EDC ed ECC dei settori danneggiati",
+            "Prima elenca su stderr i settori danneggiati, con un avviso: alcuni dischi hanno "
+            "settori non validi di proposito (protezione dalla copia). Poi li ripara tutti e "
+            "stampa \"repaired: \" con i settori riparati o \"none\".\n"
+            "  --dry-run         non scrive nulla; stampa \"would repair: \" con i settori da "
+            "riparare\n"
+            "  --sectors ELENCO  ripara solo i settori elencati (numeri da 0 separati da virgole, "
+            "per es. 12,345); se uno non è danneggiato non scrive nulla\n",
             kRepairOptions, 1, 1, Cmd_Repair},
     Command{
         "history", "IMMAGINE [--json] [--set-aside]",
@@ -209,7 +230,8 @@ const std::array kCommands{
         "  --no-undo            PPF senza i byte originali (la patch non si potrà annullare)\n",
         kMakePatchOptions, 3, 3, Cmd_Make_Patch},
     Command{"export-patch",
-            "IMMAGINE PATCH [--format ppf|xdelta|bps|ips] [--description TESTO] [--with-repairs]",
+            "IMMAGINE PATCH [--format ppf|xdelta|bps|ips] [--description TESTO] [--with-repairs] "
+            "| IMMAGINE --sidecar [--restore] [--force]",
             "esporta i salvataggi del registro come patch (PPF 3.0, xdelta, BPS o IPS)",
             "Il formato viene da --format o dall'estensione di PATCH come in make-patch. "
             "Scrive in PATCH una patch dai byte che le posizioni salvate avevano prima "
@@ -217,8 +239,14 @@ const std::array kCommands{
             "dati per annullarla: non serve una copia dell'immagine originale. Lascia fuori i "
             "settori che differiscono dall'originale solo in EDC/ECC (riparati) e li nomina.\n"
             "  --description TESTO  descrizione della patch (al massimo 50 byte)\n"
-            "  --with-repairs       include anche i byte di controllo dei settori riparati\n",
-            kExportPatchOptions, 2, 2, Cmd_Export_Patch},
+            "  --with-repairs       include anche i byte di controllo dei settori riparati\n"
+            "  --sidecar            la scrive accanto all'immagine, col suo nome e l'estensione "
+            ".ppf (di un foglio CUE, quello del .cue), senza dati per annullarla: gli emulatori "
+            "la applicano all'avvio\n"
+            "  --restore            poi riporta l'immagine all'originale con un salvataggio solo "
+            "(undo lo riprende; apply-patch con la patch rifà le modifiche)\n"
+            "  --force              sostituisce una patch che c'è già accanto all'immagine\n",
+            kExportPatchOptions, 1, 2, Cmd_Export_Patch},
     Command{
         "apply-patch",
         "IMMAGINE PATCH [PATCH ...] [--later-wins] [--undo] [--force] "

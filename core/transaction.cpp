@@ -45,6 +45,9 @@ class Planner {
             if (run.position < 1)
                 return Outside(run);
             const std::uint64_t first = std::uint64_t(run.position - 1);
+            if (!image_.May_Write(first, run.bytes.size()))
+                return Status::Fail("La posizione " + std::to_string(run.position) +
+                                    " è fuori dalla traccia dati");
             if (first < begin || first > end || run.bytes.size() > end - first)
                 return first >= size_ || run.bytes.size() > size_ - first
                            ? Outside(run)

@@ -980,8 +980,124 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
         <translation>Blue level (0-31)</translation>
     </message>
     <message>
-        <source>Colore in esadecimale</source>
-        <translation>Colour in hexadecimal</translation>
+        <source>Scegli file DAT…</source>
+        <translation>Choose DAT file…</translation>
+    </message>
+    <message>
+        <source>Sceglie il file DAT (Logiqx XML, come quelli di Redump) con cui &quot;Verifica immagine&quot; confronta gli hash dell&apos;immagine</source>
+        <translation>Chooses the DAT file (Logiqx XML, like Redump&apos;s) that &quot;Check image&quot; compares the image&apos;s hashes with</translation>
+    </message>
+    <message>
+        <source>File DAT (*.dat *.xml)</source>
+        <translation>DAT files (*.dat *.xml)</translation>
+    </message>
+    <message>
+        <source>File DAT non usato.</source>
+        <translation>DAT file not used.</translation>
+    </message>
+    <message>
+        <source>DAT: nessuna corrispondenza</source>
+        <translation>DAT: no match</translation>
+    </message>
+    <message>
+        <source>Hash non calcolati: %1</source>
+        <translation>Hashes not computed: %1</translation>
+    </message>
+    <message>
+        <source>Hash di %1:
+</source>
+        <translation>Hashes of %1:
+</translation>
+    </message>
+    <message>
+        <source>Originale: è questa immagine (nessun salvataggio nel registro).
+</source>
+        <translation>Original: this image (no save in the journal).
+</translation>
+    </message>
+    <message>
+        <source>Originale: %1
+</source>
+        <translation>Original: %1
+</translation>
+    </message>
+    <message>
+        <source>Originale, prima del primo salvataggio:
+</source>
+        <translation>Original, before the first save:
+</translation>
+    </message>
+    <message>
+        <source>Traccia %1 (%2):
+</source>
+        <translation>Track %1 (%2):
+</translation>
+    </message>
+    <message>
+        <source>Foglio CUE (%1):
+</source>
+        <translation>CUE sheet (%1):
+</translation>
+    </message>
+    <message>
+        <source>File DAT non letto: %1
+</source>
+        <translation>DAT file not read: %1
+</translation>
+    </message>
+    <message>
+        <source>Prepara per &amp;emulatore…</source>
+        <translation>Prepare for &amp;emulator…</translation>
+    </message>
+    <message>
+        <source>Scrive accanto all&apos;immagine CD la patch PPF dei salvataggi, che gli emulatori applicano all&apos;avvio, e riporta l&apos;immagine all&apos;originale</source>
+        <translation>Writes the PPF patch of the saves beside the CD image, which emulators apply at start, and brings the image back to the original</translation>
+    </message>
+    <message>
+        <source>Preparazione non riuscita.</source>
+        <translation>The preparation failed.</translation>
+    </message>
+    <message>
+        <source>L&apos;immagine CD è già com&apos;era prima del primo salvataggio: nulla da preparare.</source>
+        <translation>The CD image is already as it was before the first save: nothing to prepare.</translation>
+    </message>
+    <message>
+        <source>Prepara per emulatore scrive accanto all&apos;immagine CD la patch
+%1
+con tutti i salvataggi del registro, che gli emulatori applicano all&apos;avvio; poi riporta l&apos;immagine com&apos;era prima del primo salvataggio, con un salvataggio solo che &quot;Annulla salvataggio&quot; riprende. &quot;Applica patch…&quot; con la stessa patch rifà le modifiche.</source>
+        <translation>Prepare for emulator writes the patch
+%1
+beside the CD image, with every save of the journal, which emulators apply at start; then it brings the image back to how it was before the first save, as one save that &quot;Undo save&quot; takes back. &quot;Apply patch…&quot; with the same patch makes the changes again.</translation>
+    </message>
+    <message>
+        <source>Prepara</source>
+        <translation>Prepare</translation>
+    </message>
+    <message>
+        <source>Il file %1 esiste già. Sostituirlo?</source>
+        <translation>The file %1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Sostituisci</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>Patch scritta: %1 (%2 byte in %3 record).
+L&apos;immagine CD è tornata all&apos;originale.</source>
+        <translation>Patch written: %1 (%2 bytes in %3 records).
+The CD image is the original again.</translation>
+    </message>
+    <message>
+        <source>Settore %1</source>
+        <translation>Sector %1</translation>
+    </message>
+    <message>
+        <source>Settori da riparare. Alcuni dischi hanno settori non validi di proposito (protezione dalla copia): togli la spunta a quelli da lasciare come sono.</source>
+        <translation>Sectors to repair. Some discs carry sectors that are invalid on purpose (copy protection): untick those to leave as they are.</translation>
+    </message>
+    <message>
+        <source>Nessun settore scelto: nulla è stato scritto.</source>
+        <translation>No sector chosen: nothing has been written.</translation>
     </message>
     <message>
         <source>La patch non può prendere il posto del registro dei salvataggi dell&apos;immagine CD: nessun file è stato creato.</source>
@@ -1092,8 +1208,16 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
         <translation>Restoring %1 failed.</translation>
     </message>
     <message>
-        <source>Nulla da ripristinare: %1 è com&apos;era prima del primo salvataggio.</source>
-        <translation>Nothing to restore: %1 is as it was before the first save.</translation>
+        <source>
+Alcuni dischi hanno settori non validi di proposito (protezione dalla copia): si sceglie poi quali riparare.</source>
+        <translation>
+Some discs carry sectors that are invalid on purpose (copy protection): you choose next which to repair.</translation>
+    </message>
+    <message>
+        <source>
+I settori riparati (%1) non sono nella patch: restano come nell&apos;originale.</source>
+        <translation>
+The repaired sectors (%1) are not in the patch: they stay as in the original.</translation>
     </message>
     <message>
         <source>Applica all&apos;immagine CD una patch PPF (1.0, 2.0 o 3.0); Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie</source>
@@ -1162,6 +1286,14 @@ The whole patch is checked before anything is written; Ctrl+Z (&quot;Undoes the 
     <message>
         <source>Ripristinato: %1, %2 modifiche</source>
         <translation>Restored: %1, %2 changes</translation>
+    </message>
+    <message>
+        <source>Nulla da ripristinare: %1 è com&apos;era prima del primo salvataggio.</source>
+        <translation>Nothing to restore: %1 is as it was before the first save.</translation>
+    </message>
+    <message>
+        <source>Colore in esadecimale</source>
+        <translation>Colour in hexadecimal</translation>
     </message>
 </context>
 <context>

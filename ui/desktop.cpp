@@ -10,12 +10,15 @@
 #include "palettetab.h"
 #include "settings.h"
 
+#include <dat.h>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -75,6 +78,13 @@ void MainWindow::buildDesktopCommands() {
         "Velmora_Tinto", "Controlla i byte di controllo di ogni settore dell'immagine CD "
                          "e ripara quelli danneggiati"));
     connect(checkAction_, &QAction::triggered, this, &MainWindow::checkImage);
+    datAction_ =
+        commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Scegli file DAT…"));
+    datAction_->setObjectName(QStringLiteral("actSceltaDat"));
+    datAction_->setToolTip(QCoreApplication::translate(
+        "Velmora_Tinto", "Sceglie il file DAT (Logiqx XML, come quelli di Redump) con cui "
+                         "\"Verifica immagine\" confronta gli hash dell'immagine"));
+    connect(datAction_, &QAction::triggered, this, &MainWindow::chooseDat);
 
     commandMenu_->addSeparator();
     QAction* quit = commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Esci"));
@@ -164,8 +174,27 @@ void MainWindow::checkImage() {
     // the repair, not before the check, which only reads.
     if (!image_.is_open())
         return;
-    if (Check_Image(this, image_, dialogs_, [this] { return settleUnsavedChanges(); }))
+    if (Check_Image(this, image_, dialogs_, sheet_ ? &*sheet_ : nullptr,
+                    [this] { return settleUnsavedChanges(); }))
         rereadImage();
+}
+
+void MainWindow::chooseDat() {
+    const QString path = dialogs_.Open_File(
+        this, {Last_Folder(QStringLiteral("dat"), programFolder_),
+               {QCoreApplication::translate("Velmora_Tinto", "File DAT (*.dat *.xml)"),
+                QStringLiteral("All Files (*.*)")},
+               0});
+    if (path.isEmpty())
+        return;
+    Remember_Folder(QStringLiteral("dat"), path);
+    if (const Result<Dat> dat = Read_Dat(QFile::encodeName(path).toStdString()); !dat) {
+        showFailure(QCoreApplication::translate("Velmora_Tinto", "File DAT non usato."),
+                    dat.error());
+        return;
+    }
+    Set_Dat_Setting(path);
+    checkImage();
 }
 
 void MainWindow::rereadImage() {

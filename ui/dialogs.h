@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -60,6 +61,13 @@ class Dialogs {
     virtual bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) = 0;
     // Ends the program once the running handler returns.
     virtual void End_Program(int exitCode) = 0;
+    // A list of `items`, each with a tick, all ticked at first, under `text`, with the buttons
+    // `accept` and "Annulla": the indexes ticked when `accept` is pressed, nullopt otherwise.
+    // Without a list of its own, the whole list is taken or left with a question.
+    virtual std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
+                                                       const QString& text,
+                                                       const QStringList& items,
+                                                       const QString& accept);
 };
 
 // QFileDialog, QMessageBox and QColorDialog.
@@ -76,6 +84,9 @@ class QtDialogs : public Dialogs {
                         bool offerSave) override;
     bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) override;
     void End_Program(int exitCode) override;
+    std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
+                                               const QString& text, const QStringList& items,
+                                               const QString& accept) override;
     int Exit_Code() const { return exitCode_; }
 
   private:
@@ -101,6 +112,10 @@ class ScriptedDialogs : public Dialogs {
     void Answer_Button(int index) { buttons_.push_back(index); }
     // The next save question returns `choice`; with nothing queued it returns Stay.
     void Answer_Save(SaveChoice choice) { saveChoices_.push_back(choice); }
+    // The next tick list returns `ticked`; nullopt, or nothing queued, is a cancel.
+    void Answer_Ticks(std::optional<std::vector<int>> ticked) {
+        ticks_.push_back(std::move(ticked));
+    }
     // The next patch export question gives `choice`; with nothing queued it is accepted as asked.
     void Answer_Patch_Export(const PatchExportChoice& choice) { exportChoices_.push_back(choice); }
 
@@ -113,6 +128,9 @@ class ScriptedDialogs : public Dialogs {
             const QStringList& buttons, int escape) override;
     SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                         bool offerSave) override;
+    std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
+                                               const QString& text, const QStringList& items,
+                                               const QString& accept) override;
     bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) override;
     void End_Program(int exitCode) override;
 
@@ -127,10 +145,11 @@ class ScriptedDialogs : public Dialogs {
     std::vector<QColor> colourRequests;    // the colour each colour dialog opened at
     std::vector<Message> messages;
     std::vector<Question> questions;
-    QStringList saveQuestions;     // the text of each save question asked
-    std::vector<bool> saveOffered; // whether each save question offered "Salva"
-    int patchExportQuestions = 0;  // patch export questions asked
-    int unansweredDialogs = 0;     // dialogs of any kind with nothing queued (cancelled)
+    std::vector<QStringList> tickLists; // the items of each tick list shown
+    QStringList saveQuestions;          // the text of each save question asked
+    std::vector<bool> saveOffered;      // whether each save question offered "Salva"
+    int patchExportQuestions = 0;       // patch export questions asked
+    int unansweredDialogs = 0;          // dialogs of any kind with nothing queued (cancelled)
     bool ended = false;
     int exitCode = 0;
 
@@ -139,6 +158,7 @@ class ScriptedDialogs : public Dialogs {
     std::deque<QColor> colours_;
     std::deque<int> buttons_;
     std::deque<SaveChoice> saveChoices_;
+    std::deque<std::optional<std::vector<int>>> ticks_;
     std::deque<PatchExportChoice> exportChoices_;
 };
 

@@ -276,7 +276,7 @@ void MainWindow::restoreOriginal(int team) {
 FileRequest MainWindow::imageRequest() const {
     return {programFolder_,
             {QStringLiteral("Image CDRWIN (*.bin)"), QStringLiteral(" Image CloneCD (*.img)"),
-             QStringLiteral(" All Files (*.*)")},
+             QStringLiteral(" All Files (*.*)"), QStringLiteral(" CUE Sheet (*.cue)")},
             0,
             true};
 }
@@ -294,9 +294,7 @@ bool MainWindow::openImage(const QString& requested, Opening opening) {
     if (opening == Opening::Reopen && !settleUnsavedChanges())
         return true;
     imagePath_ = path;
-    const Status opened =
-        image_.Open_Image(QFile::encodeName(path).toStdString(), OpenMode::CreateIfMissing,
-                          Access::Editor); // the command-line tool may read beside the window
+    const Status opened = openNamedImage(path);
     const bool open = reportOpen(opened);
     if (Refused(opened) && opening == Opening::AtStart)
         return false; // the window is never shown
@@ -317,6 +315,24 @@ bool MainWindow::openImage(const QString& requested, Opening opening) {
     settleJournal();
     updateSaveCommands();
     return true;
+}
+
+Status MainWindow::openNamedImage(const QString& path) {
+    sheet_.reset();
+    const std::string name = QFile::encodeName(path).toStdString();
+    // The command-line tool may read beside the window.
+    if (!Is_Cue_Path(name))
+        return image_.Open_Image(name, OpenMode::CreateIfMissing, Access::Editor);
+    image_.Close_Image();
+    Result<ImageTarget> target = Resolve_Image_Path(name);
+    if (!target)
+        return target.status();
+    const Status opened = image_.Open_Image(target->path, OpenMode::MustExist, Access::Editor);
+    if (!opened)
+        return opened;
+    sheet_ = std::move(target).value().cue;
+    image_.Bound_Writes(sheet_->data().offset, sheet_->data().offset + sheet_->data().length);
+    return opened;
 }
 
 bool MainWindow::reportOpen(const Status& result) {
@@ -383,6 +399,7 @@ void MainWindow::showImageState() {
     paletteTab_->showImageState(open);
     classTab_->showImageState(open);
     checkAction_->setEnabled(open);
+    datAction_->setEnabled(open);
     setWindowTitle(open ? Window_Title()
                         : Window_Title() + QCoreApplication::translate(
                                                "Velmora_Tinto", " - nessuna immagine CD aperta"));

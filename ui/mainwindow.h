@@ -3,10 +3,13 @@
 #include "dialogs.h"
 #include "tabhost.h"
 
+#include <cue.h>
 #include <image.h>
 #include <journal.h>
 
 #include <QWidget>
+
+#include <optional>
 
 class QAction;
 class QHBoxLayout;
@@ -107,6 +110,7 @@ class MainWindow : public QWidget, private TabHost {
     void openRecent(const QString& path);
     void openDropped(const QString& path);
     void checkImage();
+    void chooseDat();
     void chooseLanguage(const QString& language);
     // The tabs show again what the image holds for the teams they show.
     void rereadImage();
@@ -117,6 +121,7 @@ class MainWindow : public QWidget, private TabHost {
     // Patches (sharecommands.cpp) and palette files (palettecommands.cpp), in the corner menu.
     void buildShareCommands();
     void exportPatch();
+    void prepareForEmulator();
     void applyPatch();
     // Applies an xdelta, BPS or IPS patch at `path` after asking; false when it is none of them
     // (PPF or no patch: the PPF flow takes it).
@@ -137,6 +142,9 @@ class MainWindow : public QWidget, private TabHost {
     Dialogs& dialogs_;
     Image image_;
     QString imagePath_;
+    // The open image named by its CUE sheet: image_ is its data track's file.
+    std::optional<CueSheet> sheet_;
+    Status openNamedImage(const QString& path);
     QString programFolder_;
 
     QTabWidget* tabs_ = nullptr; // SSTab1
@@ -150,6 +158,7 @@ class MainWindow : public QWidget, private TabHost {
     QToolButton* historyButton_ = nullptr; // cmdCronologia
     QMenu* recentMenu_ = nullptr;          // mnuRecenti
     QAction* checkAction_ = nullptr;       // actVerifica
+    QAction* datAction_ = nullptr;         // actSceltaDat
     PaletteTab* paletteTab_ = nullptr;
     ClassTab* classTab_ = nullptr;
     TeamOverview* overview_ = nullptr; // frmPanoramica, once opened

@@ -22,6 +22,7 @@
 #include <patchformat.h>
 #include <patchmake.h>
 #include <ppf.h>
+#include <sidecar.h>
 #include <teams.h>
 
 #include <QAction>
@@ -109,6 +110,13 @@ void MainWindow::buildShareCommands() {
                     "Velmora_Tinto", "Salva in una patch PPF tutto ciò che è stato salvato "
                                      "nell'immagine CD, da dare a chi ha l'immagine originale"),
                 &MainWindow::exportPatch),
+        command("actPreparaEmulatore",
+                QCoreApplication::translate("Velmora_Tinto", "Prepara per &emulatore…"),
+                QCoreApplication::translate(
+                    "Velmora_Tinto", "Scrive accanto all'immagine CD la patch PPF dei salvataggi, "
+                                     "che gli emulatori applicano all'avvio, e riporta l'immagine "
+                                     "all'originale"),
+                &MainWindow::prepareForEmulator),
         command("actApplicaPatch", QCoreApplication::translate("Velmora_Tinto", "&Applica patch…"),
                 QCoreApplication::translate(
                     "Velmora_Tinto", "Applica all'immagine CD una patch PPF (1.0, 2.0 o 3.0); "
@@ -137,12 +145,76 @@ void MainWindow::buildShareCommands() {
 }
 
 bool MainWindow::isOpenImage(const QString& path) const {
-    const QFileInfo chosen(path), image(imagePath_);
+    // Through a CUE sheet, the open image is its data track's file.
+    const QFileInfo chosen(path), image(QFile::decodeName(image_.path().c_str()));
     return chosen.exists() && image.exists() &&
            chosen.canonicalFilePath() == image.canonicalFilePath();
 }
 
 // ---- Patches --------------------------------------------------------------------------------
+
+void MainWindow::prepareForEmulator() {
+    if (!image_.is_open() || !settleUnsavedChanges())
+        return;
+    const QString title = QString::fromLatin1(kProgramName);
+    const std::string named = Local_Path(imagePath_);
+    const QString sidecar =
+        QDir::toNativeSeparators(QFile::decodeName(Sidecar_Path(named).c_str()));
+    if (const auto patch = Patch_From_Journal(image_, false); !patch || patch->records.empty()) {
+        if (!patch)
+            showFailure(QCoreApplication::translate("Velmora_Tinto", "Preparazione non riuscita."),
+                        patch.error());
+        else
+            message(QMessageBox::Information,
+                    QCoreApplication::translate("Velmora_Tinto",
+                                                "L'immagine CD è già com'era prima del primo "
+                                                "salvataggio: nulla da preparare."));
+        return;
+    }
+    if (dialogs_.Ask(this, QMessageBox::Question, title,
+                     QCoreApplication::translate(
+                         "Velmora_Tinto",
+                         "Prepara per emulatore scrive accanto all'immagine CD la patch\n%1\n"
+                         "con tutti i salvataggi del registro, che gli emulatori applicano "
+                         "all'avvio; poi riporta l'immagine com'era prima del primo salvataggio, "
+                         "con un salvataggio solo che \"Annulla salvataggio\" riprende. "
+                         "\"Applica patch…\" con la stessa patch rifà le modifiche.")
+                         .arg(sidecar),
+                     {QCoreApplication::translate("Velmora_Tinto", "Prepara"),
+                      QCoreApplication::translate("Velmora_Tinto", "&Annulla")},
+                     1) != 0)
+        return;
+    const bool exists = Sidecar_Exists(named);
+    if (exists && dialogs_.Ask(this, QMessageBox::Warning, title,
+                               QCoreApplication::translate("Velmora_Tinto",
+                                                           "Il file %1 esiste già. Sostituirlo?")
+                                   .arg(sidecar),
+                               {QCoreApplication::translate("Velmora_Tinto", "Sostituisci"),
+                                QCoreApplication::translate("Velmora_Tinto", "&Annulla")},
+                               1) != 0)
+        return;
+    const auto made = Make_Sidecar(image_, named, ExportPatchOptions{}, exists, true);
+    rereadImage(); // a failed restore may still have written the patch, never half the image
+    if (!made) {
+        showFailure(QCoreApplication::translate("Velmora_Tinto", "Preparazione non riuscita."),
+                    made.error());
+        return;
+    }
+    message(QMessageBox::Information,
+            QCoreApplication::translate("Velmora_Tinto",
+                                        "Patch scritta: %1 (%2 byte in %3 record).\n"
+                                        "L'immagine CD è tornata all'originale.")
+                    .arg(sidecar)
+                    .arg(made->exported.bytes)
+                    .arg(made->exported.records) +
+                (made->exported.repairsLeftOut.empty()
+                     ? QString()
+                     : QCoreApplication::translate(
+                           "Velmora_Tinto",
+                           "\nI settori riparati (%1) non sono nella patch: restano come "
+                           "nell'originale.")
+                           .arg(Sector_List(made->exported.repairsLeftOut))));
+}
 
 void MainWindow::exportPatch() {
     if (!image_.is_open())

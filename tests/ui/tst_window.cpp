@@ -288,7 +288,7 @@ void WindowTest::startup() {
         const vt::ui::FileRequest& request = h.dialogs.requests[0];
         QCOMPARE(request.folder, h.ProgramFolder());
         QCOMPARE(request.filters, QStringList({"Image CDRWIN (*.bin)", " Image CloneCD (*.img)",
-                                               " All Files (*.*)"}));
+                                               " All Files (*.*)", " CUE Sheet (*.cue)"}));
         QCOMPARE(request.selectedFilter, 0);
         QVERIFY(request.newNameAllowed);
     } else {
