@@ -342,6 +342,10 @@ int Cmd_Apply_Patch(const ParsedArgs& args) {
                 return kExitUsage;
             return Apply_Other_Format(args, patchPath, opened, *save);
         }
+        if (opened.status && !format)
+            return Fail(kExitFailed, "Patch non applicata: " + Quoted(patchPath) +
+                                         ": Non è una patch PPF, xdelta, BPS o IPS: il file non "
+                                         "comincia come nessuna di esse: nulla è stato scritto");
     }
     const OpenedPatch opened = Open_Patch(patchPath);
     if (!opened.status)
