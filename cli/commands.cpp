@@ -105,32 +105,32 @@ void Warn(std::string_view text) {
 
 // Brings the journal's unfinished save back before anything is read or written; a read-only
 // open is taken to writing just for that, when the image can be written.
-int Settle_Journal(Image& image, Access access) {
-    const JournalCheck check = Check_Journal(image);
-    if (!check.unfinished) {
-        if (!check.warning.empty())
-            Warn(check.warning);
+int Settle_Open(Image& image, Access access) {
+    const SettledJournal settled = Settle_Journal(image);
+    if (!settled.unfinished) {
+        if (!settled.warning.empty())
+            Warn(settled.warning);
         return kExitOk;
     }
-    const std::string path = image.path();
-    if (access == Access::ReadOnly) {
+    if (access == Access::ReadOnly) { // nothing was written: the image is read-only here
+        const std::string path = image.path();
         image.Close_Image();
         Image writer;
         if (writer.Open_Image(path, OpenMode::MustExist, Access::ReadWrite)) {
-            if (int rc = Settle_Journal(writer, Access::ReadWrite))
+            if (int rc = Settle_Open(writer, Access::ReadWrite))
                 return rc;
         } else {
-            Warn(check.warning);
+            Warn(settled.warning);
         }
         writer.Close_Image();
         const Status reopened = image.Open_Image(path, OpenMode::MustExist, Access::ReadOnly);
         return reopened ? kExitOk : Fail(kExitFailed, reopened.error);
     }
-    const Result<std::string> told = Resolve_Unfinished(image);
-    if (!told)
-        return Fail(kExitFailed, "Impossibile riportare l'immagine com'era: " + told.error());
-    if (!told->empty())
-        Fail(kExitOk, *told);
+    if (!settled.resolved)
+        return Fail(kExitFailed,
+                    "Impossibile riportare l'immagine com'era: " + settled.resolved.error());
+    if (!settled.resolved->empty())
+        Fail(kExitOk, *settled.resolved);
     return kExitOk;
 }
 
@@ -150,7 +150,7 @@ int Open_Checked(const std::string& path, Image& image, Access access,
             return Fail(kExitFailed, "Accesso negato, Immagine CD già aperta\n" + opened.error);
         return Fail(kExitFailed, opened.error);
     }
-    if (int rc = Settle_Journal(image, access))
+    if (int rc = Settle_Open(image, access))
         return rc;
     if (image.beside_editor())
         Warn(Quoted(target->path) + " è aperta nell'editor: letta com'è ora sul disco, senza le "

@@ -577,6 +577,18 @@ Result<std::string> Resolve_Unfinished(Image& image) {
     return resolved->told;
 }
 
+SettledJournal Settle_Journal(Image& image) {
+    SettledJournal settled;
+    JournalCheck check = Check_Journal(image);
+    settled.unfinished = check.unfinished;
+    settled.warning = std::move(check.warning);
+    if (!settled.unfinished)
+        return settled;
+    settled.resolved = Resolve_Unfinished(image);
+    settled.kept = settled.resolved && Check_Journal(image).unfinished;
+    return settled;
+}
+
 Result<std::vector<JournalEntry>> History(const Image& image) {
     auto opened = File::Open(image, false);
     if (!opened)

@@ -41,6 +41,21 @@ JournalCheck Check_Journal(const Image& image);
 // ("" when there was nothing to resolve); a torn record at the end is dropped silently.
 Result<std::string> Resolve_Unfinished(Image& image);
 
+// What settling the journal before a command found and did.
+struct SettledJournal {
+    bool unfinished = false; // a save, undo or redo had not ended when the command began
+    // Without one: a sentence to warn of ("" when all is well). With one: why the image stays
+    // as it is, for a front end that cannot take it back.
+    std::string warning;
+    // With one: the sentence of taking it back ("" for nothing to tell), or why that failed (a
+    // read-only image among them; nothing is then written).
+    Result<std::string> resolved = std::string();
+    bool kept = false; // taken back it was not: the sentence gives the way out
+};
+
+// What every command does first: checks the journal and takes back a save left unfinished.
+SettledJournal Settle_Journal(Image& image);
+
 // Every save the journal keeps, oldest first.
 Result<std::vector<JournalEntry>> History(const Image& image);
 

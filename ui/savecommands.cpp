@@ -89,20 +89,19 @@ void MainWindow::stepBack(bool undo) {
 }
 
 void MainWindow::settleJournal() {
-    const JournalCheck check = Check_Journal(image_);
-    if (!check.unfinished) {
-        if (!check.warning.empty())
-            message(QMessageBox::Warning, QString::fromStdString(check.warning));
+    const SettledJournal settled = Settle_Journal(image_);
+    if (!settled.unfinished) {
+        if (!settled.warning.empty())
+            message(QMessageBox::Warning, QString::fromStdString(settled.warning));
         return;
     }
-    const Result<std::string> told = Resolve_Unfinished(image_);
-    if (!told)
+    if (!settled.resolved)
         showFailure(QCoreApplication::translate("Velmora_Tinto",
                                                 "Impossibile riportare l'immagine com'era."),
-                    told.error());
-    else if (!told->empty()) // still unfinished: kept, with the way out in the sentence
-        message(Check_Journal(image_).unfinished ? QMessageBox::Warning : QMessageBox::Information,
-                QString::fromStdString(*told));
+                    settled.resolved.error());
+    else if (!settled.resolved->empty()) // kept: the way out is in the sentence
+        message(settled.kept ? QMessageBox::Warning : QMessageBox::Information,
+                QString::fromStdString(*settled.resolved));
 }
 
 void MainWindow::updateSaveCommands() {
