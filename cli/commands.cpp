@@ -202,20 +202,18 @@ void Warn_If_Short(const Image& image, ImagePos lastPos) {
     }
 }
 
-// A write past the end would grow the file: that is never the game's image, so nothing is written.
-int Check_Fits(const Image& image, ImagePos lastPos) {
-    const std::int64_t size = image.size();
-    if (size >= 0 && size < lastPos) {
+namespace {
+
+// A save that would grow the file was refused by the core: that is never the game's image.
+int Save_Failed(const Image& image, const Status& saved) {
+    if (saved.kind == Failure::PastEnd)
         return Fail(kExitFailed, "L'immagine " + image.path() + " è troppo corta (" +
-                                     std::to_string(size) + " byte) per la posizione " +
-                                     std::to_string(lastPos) + ": nessun byte scritto");
-    }
-    return kExitOk;
+                                     std::to_string(image.size()) + " byte) per la posizione " +
+                                     std::to_string(saved.position) + ": nessun byte scritto");
+    return Fail(kExitFailed, "Salvataggio non riuscito: " + saved.error);
 }
 
-ImagePos Kit_End(int team, int kit) {
-    return Kit_Pos(team, kit) + kKitBytes - 1;
-}
+} // namespace
 
 std::vector<std::string> Kit_Slots(std::string_view kitText) {
     std::vector<std::string> slots;
@@ -275,7 +273,7 @@ std::uint64_t Min_Sample_Sectors() {
     return static_cast<std::uint64_t>(lastPos - 1) / kSectorSize + 1;
 }
 
-// Saves a kit as the window's save does, refusing to grow a file too short for it.
+// Saves a kit as the window's save does.
 int Save_Palette(const ParsedArgs& args, int team, int kit, const std::string& slotText,
                  const std::string& what) {
     const auto options = Save_Options_Arg(args);
@@ -284,12 +282,9 @@ int Save_Palette(const ParsedArgs& args, int team, int kit, const std::string& s
     Image image;
     if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
         return rc;
-    const auto byteCount = static_cast<ImagePos>(Slot_Text_Bytes(slotText).size());
-    if (int rc = Check_Fits(image, Kit_Pos(team, kit) + byteCount - 1))
-        return rc;
     const Status saved = Save_Kit_Palette(image, team, kit, slotText, *options, what);
     if (!saved)
-        return Fail(kExitFailed, "Salvataggio non riuscito: " + saved.error);
+        return Save_Failed(image, saved);
     return kExitOk;
 }
 
@@ -479,13 +474,10 @@ int Cmd_Set_Classes(const ParsedArgs& args) {
     Image image;
     if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
         return rc;
-    if (int rc = Check_Fits(image, std::max(Home_Class_Pos(team), Away_Class_Pos(team)) +
-                                       kClassEntryBytes - 1))
-        return rc;
     const Status saved =
         Save_Classes(image, team, classes[home].code, classes[away].code, *options);
     if (!saved)
-        return Fail(kExitFailed, "Salvataggio non riuscito: " + saved.error);
+        return Save_Failed(image, saved);
     return kExitOk;
 }
 

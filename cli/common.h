@@ -38,10 +38,7 @@ int Open_Checked(const std::string& path, Image& image, Access access,
                  std::optional<CueSheet>* sheet = nullptr);
 // --keep N and --no-journal of the commands that save; nullopt after the message.
 std::optional<SaveOptions> Save_Options_Arg(const ParsedArgs& args);
-// Refuses (kExitFailed) an image too short to hold `lastPos`.
-int Check_Fits(const Image& image, ImagePos lastPos);
 void Warn_If_Short(const Image& image, ImagePos lastPos);
-ImagePos Kit_End(int team, int kit);
 std::string Join(const std::vector<std::string>& items, std::string_view separator);
 // "none", or the numbers separated by blanks.
 std::string Sector_List(const std::vector<std::uint64_t>& sectors);

@@ -170,8 +170,6 @@ int Cmd_Import_Palette(const ParsedArgs& args) {
         Image image;
         if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly))
             return rc;
-        if (int rc = Check_Fits(image, Kit_End(team, kit)))
-            return rc;
         const auto read = Read_Kit_Colours(image, team, kit);
         if (!read)
             return Fail(kExitFailed, "Lettura della tavolozza non riuscita: " + read.error());

@@ -62,6 +62,10 @@ ImagePos Kit_Pos(int team, int kit) {
     return Palette_Block_Pos(team) + kKit2Offset * (kit - 1);
 }
 
+ImagePos Kit_End(int team, int kit) {
+    return Kit_Pos(team, kit) + kKitBytes - 1;
+}
+
 PaletteBlock Read_Palette_Block(const Image& image, int team) {
     PaletteBlock block;
     block.position = Palette_Block_Pos(team);

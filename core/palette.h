@@ -29,6 +29,8 @@ std::array<std::string_view, kSlots> Kit_Captions(std::string_view kitText);
 ImagePos Palette_Block_Pos(int team);
 // Image position of kit 1 or 2 of a team.
 ImagePos Kit_Pos(int team, int kit);
+// The kit's last byte.
+ImagePos Kit_End(int team, int kit);
 
 struct PaletteBlock {
     ImagePos position = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@ enum class Failure {
     None,
     InUse,          // another process holds the file, or it is busy
     ReadOnlyMedium, // writing was asked of a file on a read-only file system
+    PastEnd,        // a write would grow the image; `position` is the last byte it would reach
     Other,          // anything else; the text says what
 };
 
@@ -19,6 +21,7 @@ struct Status {
     bool ok = true;
     std::string error;
     Failure kind = Failure::None;
+    std::int64_t position = 0; // 1-based; set for Failure::PastEnd
 
     static Status Ok() { return {}; }
     static Status Fail(std::string text, Failure kind = Failure::Other) {

@@ -333,14 +333,25 @@ Status Save_Runs(Image& image, std::span<const ByteRun> runs, const SaveInfo& in
         }
         return inside;
     };
-    // Bytes past the end cannot be taken back to what they were: refused whole.
+    // Bytes past the end cannot be taken back to what they were, and a file grown by a save is
+    // never the game's image: refused whole, saying how far the save would reach.
     const std::int64_t size = image.size();
+    std::int64_t last = 0;
+    for (const ByteRun& run : runs)
+        if (!run.bytes.empty())
+            last = std::max(last, run.position + std::int64_t(run.bytes.size()) - 1);
     for (const ByteRun& run : runs)
         if (!run.bytes.empty() &&
             (run.position < 1 || size < 0 ||
              std::uint64_t(run.position - 1) >= std::uint64_t(size) ||
-             run.bytes.size() > std::uint64_t(size) - std::uint64_t(run.position - 1)))
-            return Nothing_Written(Outside(run));
+             run.bytes.size() > std::uint64_t(size) - std::uint64_t(run.position - 1))) {
+            Status refused = Nothing_Written(Outside(run));
+            if (run.position >= 1 && size >= 0) {
+                refused.kind = Failure::PastEnd;
+                refused.position = last;
+            }
+            return refused;
+        }
     return Save(image, source, info, options, true);
 }
 

@@ -40,7 +40,8 @@ struct SaveOptions {
 // flushed; each stretch is written with one call and the image flushed; the record is marked
 // done and flushed. A failure at any step leaves the image as it was before (the old bytes are
 // written back) and says so; a process that dies halfway leaves a record that the next open
-// resolves (Resolve_Unfinished). When a read fails nothing is written. Stretches that already
+// resolves (Resolve_Unfinished). A run past the end is refused (Failure::PastEnd) and, like a
+// failed read, leaves everything unwritten. Stretches that already
 // hold their new bytes are left out; a save that changes nothing writes nothing, not even a
 // record, and succeeds.
 Status Save_Runs(Image& image, std::span<const ByteRun> runs, const SaveInfo& info,

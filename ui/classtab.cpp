@@ -429,13 +429,9 @@ bool ClassTab::onSaveClicked() {
     const auto& classes = Colour_Classes();
     const std::string homeCode(classes[static_cast<std::size_t>(home)].code);
     const std::string awayCode(classes[static_cast<std::size_t>(away)].code);
-    const ImagePos lastPos =
-        std::max(Home_Class_Pos(team), Away_Class_Pos(team)) + kClassEntryBytes - 1;
-    if (!host_.fitsImage(lastPos,
-                         QCoreApplication::translate(
-                             "Velmora_Tinto", "Salvataggio delle classi di colore non riuscito.")))
-        return false;
-    if (!host_.reportSave(Save_Classes(image_, team, homeCode, awayCode)))
+    if (!host_.reportSave(Save_Classes(image_, team, homeCode, awayCode),
+                          QCoreApplication::translate(
+                              "Velmora_Tinto", "Salvataggio delle classi di colore non riuscito.")))
         return false;
     clicked_ = false;
     showStoredClasses();

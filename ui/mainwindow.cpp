@@ -367,10 +367,8 @@ void MainWindow::warnIfShort() {
                      QString::number(needed)));
 }
 
-bool MainWindow::fitsImage(ImagePos lastPos, const QString& action) {
+void MainWindow::tellPastEnd(ImagePos lastPos, const QString& action) {
     const std::int64_t size = image_.size();
-    if (size < 0 || size >= lastPos)
-        return true; // a size that cannot be told leaves the verdict to the write
     message(QMessageBox::Critical,
             action + QCoreApplication::translate(
                          "Velmora_Tinto",
@@ -379,7 +377,6 @@ bool MainWindow::fitsImage(ImagePos lastPos, const QString& action) {
                          "gioco.\nNulla è stato salvato.")
                          .arg(QDir::toNativeSeparators(imagePath_), QString::number(size),
                               QString::number(lastPos)));
-    return false;
 }
 
 void MainWindow::reopenAfterSave() {

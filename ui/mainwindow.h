@@ -135,7 +135,7 @@ class MainWindow : public QWidget, private TabHost {
     void message(QMessageBox::Icon icon, const QString& text) override;
     QString openFile(const FileRequest& request) override;
     QColor pickColour(const QColor& initial) override;
-    bool fitsImage(ImagePos lastPos, const QString& action) override;
+    void tellPastEnd(ImagePos lastPos, const QString& action) override;
     QString programFolder() const override { return programFolder_; }
     bool settleTabEdits() override;
 

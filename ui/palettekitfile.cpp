@@ -60,12 +60,10 @@ bool PaletteTab::onSaveClicked(int team, int kit) {
         }
         slotText += To_Bytes(caption);
     }
-    const ImagePos lastPos = Kit_Pos(team, kit) + kKitBytes - 1;
-    if (!host_.fitsImage(lastPos,
-                         QCoreApplication::translate(
-                             "Velmora_Tinto", "Salvataggio dei colori della divisa non riuscito.")))
-        return false;
-    if (!host_.reportSave(Save_Kit_Palette(image_, team, kit, slotText)))
+    if (!host_.reportSave(
+            Save_Kit_Palette(image_, team, kit, slotText),
+            QCoreApplication::translate("Velmora_Tinto",
+                                        "Salvataggio dei colori della divisa non riuscito.")))
         return false;
     // The save ends the import: the file's other kit, if the image does not hold it, is lost.
     QString dropped;

@@ -11,7 +11,11 @@ void TabHost::showFailure(const QString& action, const std::string& error) {
     message(QMessageBox::Critical, text);
 }
 
-bool TabHost::reportSave(const Status& saved) {
+bool TabHost::reportSave(const Status& saved, const QString& action) {
+    if (saved.kind == Failure::PastEnd) {
+        tellPastEnd(saved.position, action);
+        return false;
+    }
     if (!saved) {
         showFailure(QCoreApplication::translate("Velmora_Tinto", "Salvataggio non riuscito."),
                     saved.error);

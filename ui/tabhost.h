@@ -22,8 +22,8 @@ class TabHost {
     virtual QString openFile(const FileRequest& request) = 0;
     // The colour dialog opened at `initial`: the chosen colour, or an invalid one on cancel.
     virtual QColor pickColour(const QColor& initial) = 0;
-    // False, and the user told why, when a write ending at `lastPos` would grow the image.
-    virtual bool fitsImage(ImagePos lastPos, const QString& action) = 0;
+    // Tells the user that `action` was refused: a write ending at `lastPos` would grow the image.
+    virtual void tellPastEnd(ImagePos lastPos, const QString& action) = 0;
     // The folder of exported kit files and the start of the file dialogs.
     virtual QString programFolder() const = 0;
     // Before a command of the palette tab fills the slots in place of unsaved ones: the save
@@ -33,8 +33,8 @@ class TabHost {
 
     // `action` and, on the next line, the core's error text, with the critical icon.
     void showFailure(const QString& action, const std::string& error);
-    // Tells the user how a save went; true when it went through.
-    bool reportSave(const Status& saved);
+    // Tells the user how `action` went; true when it went through.
+    bool reportSave(const Status& saved, const QString& action);
     // Tells the user that a command wants a team and none is picked, so that `nothingDone`.
     void warnNoTeam(const QString& nothingDone);
 

@@ -577,6 +577,24 @@ TEST_F(Journal, ALastRecordThatFailsItsChecksumIsDamageNotATornEnd) {
     }
 }
 
+// A save that would grow the image is refused whole, before any record, naming how far the
+// furthest run would reach; a run inside the image beside it is not written either.
+TEST_F(Journal, ASavePastTheEndIsRefusedWithItsLastPosition) {
+    const Bytes before = Read_File(path_);
+    const auto size = ImagePos(before.size());
+    Image image = Open();
+    const std::array<ByteRun, 3> runs{ByteRun{1, Bytes(4, 'a')}, ByteRun{size + 5, Bytes(10, 'b')},
+                                      ByteRun{size - 1, Bytes(3, 'c')}};
+    const Status saved = Save_Runs(image, runs, {"past"});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.kind, Failure::PastEnd);
+    EXPECT_EQ(saved.position, size + 14);
+    EXPECT_EQ(Read_File(path_), before);
+    const auto history = History(image);
+    ASSERT_TRUE(history) << history.error();
+    EXPECT_TRUE(history->empty());
+}
+
 // Saves past the last whole sector are merged, later bytes winning: a record's stretches never
 // overlap, so one cut off is taken back like any other.
 TEST_F(Journal, OverlappingRunsPastTheLastSectorAreOneStretch) {
