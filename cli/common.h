@@ -36,6 +36,11 @@ void Warn(std::string_view text);
 // when given, receives the sheet (or nothing for a plain image).
 int Open_Checked(const std::string& path, Image& image, Access access,
                  std::optional<CueSheet>* sheet = nullptr);
+// A decimal count of at most 18 digits; nullopt for anything else.
+std::optional<std::uint64_t> Parse_Count(const std::string& text);
+// A count of 1 to `most` given to `option` (`fallback` when absent); nullopt after the message.
+std::optional<std::uint64_t> Count_Arg(const ParsedArgs& args, const std::string& option,
+                                       const std::string& fallback, std::uint64_t most);
 // --keep N and --no-journal of the commands that save; nullopt after the message.
 std::optional<SaveOptions> Save_Options_Arg(const ParsedArgs& args);
 void Warn_If_Short(const Image& image, ImagePos lastPos);
