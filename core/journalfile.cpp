@@ -22,6 +22,17 @@ namespace journal {
 
 namespace {
 
+// How a record failed to read steers what follows: a torn end is dropped, damage is told.
+Status Cut_Short() {
+    return Status::Fail("cut short", Failure::RecordCutShort);
+}
+Status Damaged() {
+    return Status::Fail("damaged", Failure::RecordDamaged);
+}
+Status Damaged_End() {
+    return Status::Fail("damaged end", Failure::RecordEndDamaged);
+}
+
 constexpr std::array<char, 8> kMagicV1{'V', 'T', 'J', 'R', 'N', 'L', '0', '1'};
 constexpr std::array<char, 8> kMagicV2{'V', 'T', 'J', 'R', 'N', 'L', '0', '2'};
 constexpr std::size_t kHeaderBytes = 64;
@@ -369,7 +380,7 @@ bool File::Has_Hole(std::uint64_t from, std::uint64_t to) const {
 
 Result<Record> File::Read_V1(std::uint64_t start, std::uint64_t length) {
     if (Has_Hole(start, start + kHeadV1 + length))
-        return Status::Fail("damaged");
+        return Damaged();
     Sequence in(*this, start + kHeadV1, start + kHeadV1 + length);
     Record r;
     r.legacy = true;
@@ -405,7 +416,7 @@ Result<Record> File::Read_V1(std::uint64_t start, std::uint64_t length) {
     if (Status read = Read_At(r.end - kTailV1, tail.data(), tail.size()); !read)
         return read;
     if (!ok || in.position() != start + kHeadV1 + length || Get_U(tail.data(), 4) != in.edc())
-        return Status::Fail("damaged");
+        return Damaged();
     return r;
 }
 
@@ -422,7 +433,7 @@ Result<Record> File::Read_V2(std::uint64_t start, std::uint64_t bodyLength) {
     if (Get_U(tail.data() + 28, 4) != kTailMagicV2 || indexLength > kMaxIndex ||
         indexLength < kIndexFixed || r.dataLength > bodyLength ||
         bodyLength - r.dataLength != indexLength)
-        return Status::Fail("damaged");
+        return Damaged();
     r.dataBegin = start + kHeadV2;
     Bytes index(static_cast<std::size_t>(indexLength));
     if (Status read = Read_At(r.dataBegin + r.dataLength, index.data(), index.size()); !read)
@@ -430,7 +441,7 @@ Result<Record> File::Read_V2(std::uint64_t start, std::uint64_t bodyLength) {
     std::uint32_t crc = Crc_Update(0, index.data(), index.size());
     crc = Crc_Update(crc, tail.data(), 20);
     if (crc != Get_U(tail.data() + 20, 4))
-        return Status::Fail("damaged");
+        return Damaged();
     const std::uint8_t* p = index.data();
     r.entry.id = Get_U(p, 8);
     r.entry.time = std::int64_t(Get_U(p + 8, 8));
@@ -438,12 +449,12 @@ Result<Record> File::Read_V2(std::uint64_t start, std::uint64_t bodyLength) {
     r.entry.team = int(std::int32_t(std::uint32_t(Get_U(p + 17, 4))));
     const std::size_t whatLength = std::size_t(Get_U(p + 21, 2));
     if (kIndexFixed + whatLength > index.size())
-        return Status::Fail("damaged");
+        return Damaged();
     r.entry.what.assign(reinterpret_cast<const char*>(p + 23), whatLength);
     const std::uint64_t count = Get_U(p + 23 + whatLength, 8);
     if (count != (index.size() - kIndexFixed - whatLength) / 16 ||
         (index.size() - kIndexFixed - whatLength) % 16 != 0)
-        return Status::Fail("damaged");
+        return Damaged();
     r.ranges.reserve(std::size_t(count));
     const std::uint8_t* at = p + kIndexFixed + whatLength;
     std::uint64_t data = 0;
@@ -453,17 +464,17 @@ Result<Record> File::Read_V2(std::uint64_t start, std::uint64_t bodyLength) {
         if (range.length == 0 || range.offset + range.length < range.offset ||
             (!r.ranges.empty() && range.offset < r.ranges.back().offset + r.ranges.back().length) ||
             range.length > (r.dataLength - data) / 2)
-            return Status::Fail("damaged");
+            return Damaged();
         range.dataAt = r.dataBegin + data;
         data += 2 * range.length;
         r.ranges.push_back(range);
     }
     if (data != r.dataLength)
-        return Status::Fail("damaged");
+        return Damaged();
     return r;
 }
 
-// A record ending at `end`: nullopt at the first record's start; "damaged" when the bytes
+// A record ending at `end`: nullopt at the first record's start; RecordDamaged when the bytes
 // before `end` are no record's tail, with `cutShort` when the tail may still be to come.
 Result<std::optional<Record>> File::Read_Ending_At(std::uint64_t end, bool& cutShort) {
     cutShort = false;
@@ -471,7 +482,7 @@ Result<std::optional<Record>> File::Read_Ending_At(std::uint64_t end, bool& cutS
     if (end == first)
         return std::optional<Record>();
     if (end < first + kHeadV1 + kTailV1)
-        return Status::Fail("damaged");
+        return Damaged();
     std::array<std::uint8_t, 4> magic{};
     if (Status read = Read_At(end - 4, magic.data(), 4); !read)
         return read;
@@ -486,7 +497,7 @@ Result<std::optional<Record>> File::Read_Ending_At(std::uint64_t end, bool& cutS
         const std::uint64_t index = Get_U(lengths.data() + 8, 8);
         const std::uint64_t room = end - first - kHeadV2 - kTailV2;
         if (data > room || index > room - data)
-            return Status::Fail("damaged");
+            return Damaged();
         length = data + index;
         start = end - kTailV2 - length - kHeadV2;
     } else if (tailMagic == kTailMagicV1) {
@@ -495,63 +506,64 @@ Result<std::optional<Record>> File::Read_Ending_At(std::uint64_t end, bool& cutS
             return read;
         length = Get_U(lengthBytes.data(), 4);
         if (length > end - first - kHeadV1 - kTailV1)
-            return Status::Fail("damaged");
+            return Damaged();
         start = end - kTailV1 - length - kHeadV1;
     } else {
-        return Status::Fail("damaged");
+        return Damaged();
     }
     auto record = At(start);
     if (!record) {
         // A tail stands here, so its record is complete; only one whose length was never
         // written (all ones) was cut short.
-        if (record.error() == "cut short" && tailMagic == kTailMagicV2) {
+        if (record.status().kind == Failure::RecordCutShort && tailMagic == kTailMagicV2) {
             std::array<std::uint8_t, 8> length{};
             if (Status read = Read_At(start + 8, length.data(), 8); !read)
                 return read;
             if (Get_U(length.data(), 8) == kUnknownLength)
                 return record.status();
         }
-        return record.error() == "cut short" || record.error() == "damaged"
-                   ? Status::Fail("damaged end")
+        return record.status().kind == Failure::RecordCutShort ||
+                       record.status().kind == Failure::RecordDamaged
+                   ? Damaged_End()
                    : record.status();
     }
     if (record->end != end)
-        return Status::Fail("damaged end");
+        return Damaged_End();
     return std::optional<Record>(std::move(record).value());
 }
 
 Result<Record> File::At(std::uint64_t start) {
     std::array<std::uint8_t, kHeadV2> head{};
     if (start > size_ || size_ - start < kHeadV1)
-        return Status::Fail("cut short");
+        return Cut_Short();
     const std::size_t headBytes = std::size_t(std::min<std::uint64_t>(kHeadV2, size_ - start));
     if (Status read = Read_At(start, head.data(), headBytes); !read)
         return read;
     const std::uint32_t magic = std::uint32_t(Get_U(head.data(), 4));
-    Result<Record> record = Status::Fail("damaged");
+    Result<Record> record = Damaged();
     State state{};
     if (magic == kHeadMagicV1) {
         const std::uint64_t length = Get_U(head.data() + 4, 4);
         if (length > kMaxPayloadV1)
-            return Status::Fail("damaged");
+            return Damaged();
         if (length + kHeadV1 + kTailV1 > size_ - start)
-            return Status::Fail("cut short");
+            return Cut_Short();
         state = State(head[kStateOffsetV1]);
         record = Read_V1(start, length);
     } else if (magic == kHeadMagicV2) {
         if (headBytes < kHeadV2)
-            return Status::Fail("cut short");
+            return Cut_Short();
         const std::uint64_t length = Get_U(head.data() + 8, 8);
         if (length == kUnknownLength || length > size_ - start - kHeadV2 ||
             kTailV2 > size_ - start - kHeadV2 - length)
-            return Status::Fail("cut short");
+            return Cut_Short();
         state = State(head[kStateOffset]);
         record = Read_V2(start, length);
     }
     if (!record)
         return record.status();
     if (state < State::Pending || state > State::Redoing)
-        return Status::Fail("damaged");
+        return Damaged();
     Record r = std::move(record).value();
     r.state = state;
     return r;
@@ -564,16 +576,17 @@ Result<std::vector<Record>> File::All() {
     while (at < size_) {
         auto record = At(at);
         if (!record) {
-            if (record.error() == "cut short") {
+            if (record.status().kind == Failure::RecordCutShort) {
                 // Only the last record can be cut short: not when a record's tail ends the file.
                 bool cut = false;
                 auto last = Read_Ending_At(size_, cut);
-                if ((last && last->has_value()) || (!last && last.error() == "damaged end"))
+                if ((last && last->has_value()) ||
+                    (!last && last.status().kind == Failure::RecordEndDamaged))
                     return Unusable("è danneggiato");
                 tornFrom_ = at;
                 break;
             }
-            if (record.error() == "damaged")
+            if (record.status().kind == Failure::RecordDamaged)
                 return Unusable("è danneggiato");
             return record.status();
         }
@@ -587,9 +600,10 @@ Result<std::optional<Record>> File::Last() {
     tornFrom_.reset();
     bool cutShort = false;
     auto last = Read_Ending_At(size_, cutShort);
-    if (!last && last.error() == "damaged end")
+    if (!last && last.status().kind == Failure::RecordEndDamaged)
         return Unusable("è danneggiato");
-    if (last || (last.error() != "damaged" && last.error() != "cut short"))
+    if (last || (last.status().kind != Failure::RecordDamaged &&
+                 last.status().kind != Failure::RecordCutShort))
         return last;
     // Not a record's end: a torn last record, or damage; the walk from the start tells which.
     auto all = All();
@@ -603,8 +617,9 @@ Result<std::optional<Record>> File::Last() {
 Result<std::optional<Record>> File::Before(const Record& next) {
     bool cutShort = false;
     auto before = Read_Ending_At(next.start, cutShort);
-    if (!before && (before.error() == "damaged" || before.error() == "cut short" ||
-                    before.error() == "damaged end"))
+    if (!before && (before.status().kind == Failure::RecordDamaged ||
+                    before.status().kind == Failure::RecordCutShort ||
+                    before.status().kind == Failure::RecordEndDamaged))
         return Unusable("è danneggiato");
     return before;
 }

@@ -13,7 +13,11 @@ enum class Failure {
     InUse,          // another process holds the file, or it is busy
     ReadOnlyMedium, // writing was asked of a file on a read-only file system
     PastEnd,        // a write would grow the image; `position` is the last byte it would reach
-    Other,          // anything else; the text says what
+    // Reading the journal's records (never shown: the journal is then told unusable, or torn):
+    RecordCutShort,   // the file ends inside the record: a torn last save
+    RecordDamaged,    // the bytes are no record
+    RecordEndDamaged, // a tail stands at the end, but no intact record ends there
+    Other,            // anything else; the text says what
 };
 
 // Outcome of an operation that can fail; `error` is a sentence for the user (system text included).
