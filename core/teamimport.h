@@ -27,6 +27,9 @@ Result<std::vector<ByteRun>> Team_Import_Runs(const SideReader& source, const Te
 // keeps, and elsewhere the image as it is.
 Result<SideReader> Original_Side(const Image& image);
 
+// The image as it stands, read in blocks; a read past its end fails.
+SideReader Image_Side(const Image& image);
+
 // The image as it would be after `runs`, read through them.
 SideReader With_Runs(const Image& image, const std::vector<ByteRun>& runs);
 // What `runs` would change in the image, in the game's terms.
