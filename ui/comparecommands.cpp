@@ -1,0 +1,85 @@
+// "Confronta con…": the teams in which another image differs, and those the user ticks copied
+// into the open image as one save.
+
+#include "mainwindow.h"
+
+#include "compareview.h"
+#include "statusline.h"
+
+#include <hextext.h>
+#include <teamimport.h>
+#include <transaction.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace vt::ui {
+
+void MainWindow::buildCompareCommand() {
+    QAction* action =
+        commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Confronta &con…"));
+    action->setObjectName(QStringLiteral("actConfronta"));
+    action->setToolTip(QCoreApplication::translate(
+        "Velmora_Tinto", "Mostra le squadre in cui un'altra immagine CD della stessa dimensione "
+                         "è diversa, e ne importa colori e classi"));
+    connect(action, &QAction::triggered, this, &MainWindow::compareWith);
+    connect(commandMenu_, &QMenu::aboutToShow, this,
+            [this, action] { action->setEnabled(image_.is_open()); });
+}
+
+void MainWindow::compareWith() {
+    if (!image_.is_open())
+        return;
+    FileRequest request = imageRequest();
+    request.newNameAllowed = false;
+    const QString path = dialogs_.Open_File(this, request);
+    if (path.isEmpty())
+        return;
+    if (isOpenImage(path)) {
+        message(QMessageBox::Information,
+                QCoreApplication::translate("Velmora_Tinto",
+                                            "\"%1\" è l'immagine CD aperta: scegline un'altra "
+                                            "da confrontare.")
+                    .arg(QFileInfo(path).fileName()));
+        return;
+    }
+    if (!compare_) {
+        compare_ = new CompareView(image_, this);
+        connect(this, &MainWindow::imageChanged, compare_, &CompareView::imageChanged);
+        connect(compare_, &CompareView::importRequested, this, &MainWindow::importCompared);
+    }
+    if (const QString refused = compare_->setSource(path); !refused.isEmpty()) {
+        message(QMessageBox::Warning, refused);
+        return;
+    }
+    compare_->show();
+    compare_->raise();
+    compare_->activateWindow();
+}
+
+void MainWindow::importCompared() {
+    // Through the save question: the team shown may be among those copied.
+    if (!settleUnsavedChanges() || !image_.is_open())
+        return;
+    const QString failed =
+        QCoreApplication::translate("Velmora_Tinto", "Importazione delle squadre non riuscita.");
+    const auto runs = Team_Import_Runs(Image_Side(compare_->source()), compare_->pick());
+    if (!runs) {
+        showFailure(failed, runs.error() + ": " + Nothing_Saved_Text().toStdString());
+        return;
+    }
+    const std::string what = "Squadre da " + Printable_Field(compare_->sourceName().toStdString());
+    const Status saved = Save_Runs(image_, std::span<const ByteRun>(*runs), {what, 0, -1});
+    if (!saved) {
+        showFailure(failed, saved.error);
+        updateSaveCommands();
+        return;
+    }
+    rereadImage(); // the tabs, the save commands, and the comparison, which now finds less
+    statusLine_->showOutcome(QCoreApplication::translate("Velmora_Tinto", "Squadre importate da %1")
+                                 .arg(compare_->sourceName()));
+}
+
+} // namespace vt::ui
