@@ -1,11 +1,14 @@
 #pragma once
 
+#include <changes.h>
+
 #include <QColor>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -20,6 +23,29 @@ struct FileRequest {
     int selectedFilter = 0;
     bool newNameAllowed = false; // the image dialog: a name that does not exist yet is a new image
     QString fileName = {};       // a save dialog: the name it suggests in `folder`
+};
+
+// What the preview of a patch is given: the patch's changes to the image, both sides of them, and
+// what the checks found.
+enum class PatchState { Applicable, Applied, PartlyApplied, OtherImage };
+
+struct PatchPreviewRequest {
+    QString name;    // the patch's file name, or the names of several
+    QString details; // its description, lines of its own; may be empty
+    ChangeReport report;
+    SideReader before; // the image as it is
+    SideReader after;  // and as the patch would leave it
+    PatchState state = PatchState::Applicable;
+    QStringList conflicts; // one text each
+};
+
+// What a preview showed, read off its controls.
+struct PatchPreviewShown {
+    QString state;         // "già applicata", "applicata in parte", "per un'altra immagine" or ""
+    QStringList teams;     // names, in the order shown
+    QStringList words;     // each team's changes, its lines joined by '\n'
+    QString counts;        // check-byte-only sectors and other bytes
+    QStringList conflicts; // as listed
 };
 
 // The answer to "save the changes first?".
@@ -49,6 +75,9 @@ class Dialogs {
     // "Non salvare" and "Annulla"; closing the box is Stay.
     virtual SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                                 bool offerSave) = 0;
+    // Shows what a patch will change before anything is written: true for "Applica", false for
+    // "Annulla", Esc or closing.
+    virtual bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) = 0;
     // Ends the program once the running handler returns.
     virtual void End_Program(int exitCode) = 0;
 };
@@ -65,6 +94,7 @@ class QtDialogs : public Dialogs {
             const QStringList& buttons, int escape) override;
     SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                         bool offerSave) override;
+    bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) override;
     void End_Program(int exitCode) override;
     int Exit_Code() const { return exitCode_; }
 
@@ -91,6 +121,9 @@ class ScriptedDialogs : public Dialogs {
     void Answer_Button(int index) { buttons_.push_back(index); }
     // The next save question returns `choice`; with nothing queued it returns Stay.
     void Answer_Save(SaveChoice choice) { saveChoices_.push_back(choice); }
+    // The next patch preview is answered "Applica" (true) or "Annulla"; with nothing queued,
+    // "Annulla".
+    void Answer_Preview(bool apply) { previewAnswers_.push_back(apply); }
 
     QString Open_File(QWidget* parent, const FileRequest& request) override;
     QString Save_File(QWidget* parent, const FileRequest& request) override;
@@ -101,6 +134,8 @@ class ScriptedDialogs : public Dialogs {
             const QStringList& buttons, int escape) override;
     SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                         bool offerSave) override;
+    // Builds the real preview, unshown, and records what it shows.
+    bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) override;
     void End_Program(int exitCode) override;
 
     struct Question {
@@ -116,7 +151,9 @@ class ScriptedDialogs : public Dialogs {
     std::vector<Question> questions;
     QStringList saveQuestions;     // the text of each save question asked
     std::vector<bool> saveOffered; // whether each save question offered "Salva"
-    int unansweredDialogs = 0;     // dialogs of any kind with nothing queued (cancelled)
+    std::vector<PatchPreviewShown> previews;
+    std::function<void()> duringPreview; // runs while each preview is up, before its answer
+    int unansweredDialogs = 0;           // dialogs of any kind with nothing queued (cancelled)
     bool ended = false;
     int exitCode = 0;
 
@@ -125,6 +162,7 @@ class ScriptedDialogs : public Dialogs {
     std::deque<QColor> colours_;
     std::deque<int> buttons_;
     std::deque<SaveChoice> saveChoices_;
+    std::deque<bool> previewAnswers_;
 };
 
 } // namespace vt::ui
