@@ -4,6 +4,7 @@
 
 #include <fileio.h>
 #include <image.h>
+#include <journal.h>
 #include <palette.h>
 #include <teams.h>
 
@@ -43,6 +44,10 @@ int Sheet_Command(int argc, char* argv[], const QString& out, const QString& ima
             image.Open_Image(imagePath, vt::OpenMode::MustExist, vt::Access::ReadOnly);
         !opened)
         return Fail(opened.error);
+    // Drawn read-only as the image stands; an unfinished save (resolved by the next writing open)
+    // or a journal that cannot be used is told.
+    if (const vt::JournalCheck check = vt::Check_Journal(image); !check.warning.empty())
+        std::fprintf(stderr, "velmora-tinto: Attenzione: %s\n", check.warning.c_str());
     // The window warns about a short image and reads zeros; a picture of zeros would pass for
     // one of the game's kits.
     const vt::ImagePos needed = vt::Palette_Block_Pos(vt::kTeams2D - 1) + vt::kPaletteStep - 1;

@@ -1,31 +1,35 @@
-// make-patch speed against the time to read both images, page cache warm.
-// Usage: patch_bench [FOLDER] [MB]; writes two images of MB megabytes (default 700) into FOLDER
-// (default: the current folder), the second with a change every 64 KiB, and removes them after.
+// make-patch against cat of both images, each a process of its own, page cache warm: the tool's
+// own buffers and reads are what is timed, as a user runs it.
+// Usage: patch_bench [FOLDER] [SECTORS]; writes two images of SECTORS raw sectors (default
+// 300000, a full disc) into FOLDER (default: the current folder), the second with a change every
+// 64 KiB, and removes them after.
 
 #include "timing.h"
 
-#include "ppf.h"
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
-constexpr int kRuns = 3;                    // best of
-constexpr std::size_t kBlock = 4 << 20;     // bytes per read or write
+constexpr int kRuns = 5;                    // best of
+constexpr std::size_t kBlock = 4 << 20;     // bytes per write
 constexpr std::size_t kChangeEvery = 65536; // bytes between changed runs
 constexpr std::size_t kChangeBytes = 40;    // bytes of each changed run
+constexpr std::uint64_t kSectorBytes = 2352;
 constexpr double kMega = 1e6;
+constexpr double kTarget = 1.5; // make-patch at most this many times cat
 
 bool Write_Images(const std::string& a, const std::string& b, std::uint64_t size) {
     const int fa = ::open(a.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -52,29 +56,29 @@ bool Write_Images(const std::string& a, const std::string& b, std::uint64_t size
     return ::close(fa) == 0 && ::close(fb) == 0;
 }
 
-bool Read_Both(const std::string& a, const std::string& b) {
-    std::vector<std::uint8_t> buffer(kBlock);
-    volatile std::uint8_t sink = 0;
-    for (const std::string& path : {a, b}) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        ssize_t n;
-        while ((n = ::read(fd, buffer.data(), buffer.size())) > 0)
-            sink = sink ^ buffer[0];
-        ::close(fd);
-        if (n < 0)
-            return false;
-    }
-    return true;
+// Runs a program with its standard output on /dev/null; true when it exits 0.
+bool Run(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return failed == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const std::filesystem::path folder = argc > 1 ? argv[1] : ".";
-    const std::uint64_t mb = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 700;
-    const std::uint64_t size = mb * 1000 * 1000;
+    const std::uint64_t sectors = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 300000;
+    const std::uint64_t size = sectors * kSectorBytes;
     const std::string a = (folder / "patch_bench_a.bin").string();
     const std::string b = (folder / "patch_bench_b.bin").string();
     const std::string out = (folder / "patch_bench.ppf").string();
@@ -82,23 +86,25 @@ int main(int argc, char** argv) {
         std::perror("writing the images");
         return 1;
     }
-    Read_Both(a, b); // warm the page cache
-    const double read = bench::Best_Seconds(kRuns, [&] { return Read_Both(a, b); });
-    vt::MadePatch made;
-    const double patch = bench::Best_Seconds(kRuns, [&] {
-        made = vt::Make_Patch(a, b, out);
-        if (!made.status)
-            std::fprintf(stderr, "%s\n", made.status.error.c_str());
-        return made.status.ok;
-    });
+    const std::vector<std::string> cat = {"cat", a, b};
+    const std::vector<std::string> make = {VT_CLI, "make-patch", a, b, out};
+    Run(cat); // warm the page cache
+    Run(make);
+    // Turn about, so that neither gains from the other's place in the run.
+    double catBest = 1e30, makeBest = 1e30;
+    for (int i = 0; i < kRuns; ++i) {
+        catBest = std::min(catBest, bench::Best_Seconds(1, [&] { return Run(cat); }));
+        makeBest = std::min(makeBest, bench::Best_Seconds(1, [&] { return Run(make); }));
+    }
     const auto patchSize = std::filesystem::file_size(out);
     for (const std::string& path : {a, b, out})
         std::filesystem::remove(path);
-    std::printf("images: 2 x %.0f MB, %llu bytes differ in %llu records, patch %.1f MB\n",
-                double(size) / kMega, static_cast<unsigned long long>(made.bytes),
-                static_cast<unsigned long long>(made.records), double(patchSize) / kMega);
-    std::printf("read both: %.3f s (%.0f MB/s)\n", read, 2 * double(size) / kMega / read);
-    std::printf("make-patch: %.3f s (%.0f MB/s), %.2f x the read\n", patch,
-                2 * double(size) / kMega / patch, patch / read);
-    return 0;
+    const double ratio = makeBest / catBest;
+    std::printf("images: 2 x %llu sectors (%.0f MB each), patch %.1f MB\n",
+                static_cast<unsigned long long>(sectors), double(size) / kMega,
+                double(patchSize) / kMega);
+    std::printf("cat both:   %.3f s (%.0f MB/s)\n", catBest, 2 * double(size) / kMega / catBest);
+    std::printf("make-patch: %.3f s (%.0f MB/s), %.2f x cat (target at most %.1f)\n", makeBest,
+                2 * double(size) / kMega / makeBest, ratio, kTarget);
+    return ratio <= kTarget ? 0 : 3;
 }

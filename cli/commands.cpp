@@ -5,6 +5,7 @@
 
 #include "classes.h"
 #include "colour.h"
+#include "fileio.h"
 #include "hextext.h"
 #include "image.h"
 #include "journal.h"
@@ -141,7 +142,11 @@ int Open_Checked(const std::string& path, Image& image, Access access) {
             return Fail(kExitFailed, "Accesso negato, Immagine CD già aperta\n" + opened.error);
         return Fail(kExitFailed, opened.error);
     }
-    return Settle_Journal(image, access);
+    const int settled = Settle_Journal(image, access);
+    if (settled == kExitOk && image.beside_editor())
+        Warn(Quoted(path) + " è aperta nell'editor: letta com'è ora sul disco, senza le modifiche "
+                            "che l'editor non ha ancora salvato");
+    return settled;
 }
 
 std::optional<std::uint64_t> Parse_Count(const std::string& text) {
@@ -374,7 +379,7 @@ int Cmd_Export(const ParsedArgs& args) {
 
     const std::string path =
         dir.empty() ? *fileName : (std::filesystem::path(dir) / *fileName).string();
-    const Status written = Write_Kit_File(path, block.kitsText());
+    const Status written = Write_Kit_File(path, block.kitsText(), Image_Files(image.path()));
     if (!written)
         return Fail(kExitFailed, written.error);
     return Emit(path + "\n");
@@ -493,9 +498,10 @@ int Cmd_Sample(const ParsedArgs& args) {
     // An editor still writing into the old file would lose every later save without knowing.
     Image old;
     if (exists && std::filesystem::is_regular_file(path, ec)) {
-        if (int rc = Open_Checked(path, old, Access::ReadOnly))
-            return rc;
-        if (!old.Lock_Exclusive())
+        const Status opened = old.Open_Image(path, OpenMode::MustExist, Access::ReadOnly);
+        if (!opened && opened.kind != Failure::InUse)
+            return Fail(kExitFailed, opened.error);
+        if (!opened || !old.Lock_Exclusive())
             return Fail(kExitFailed, "Accesso negato, Immagine CD già aperta\n\"" + path +
                                          "\" è in uso da un altro programma");
     }

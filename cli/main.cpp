@@ -34,9 +34,12 @@ constexpr std::array kSampleOptions{OptionSpec{"--sectors", true}, OptionSpec{"-
 constexpr std::array kRepairOptions{OptionSpec{"--dry-run", false}, kNoJournal, kKeep};
 constexpr OptionSpec kDescription{"--description", true};
 constexpr std::array kMakePatchOptions{kDescription, OptionSpec{"--no-undo", false}};
-constexpr std::array kExportPatchOptions{kDescription};
-constexpr std::array kApplyPatchOptions{OptionSpec{"--undo", false}, OptionSpec{"--force", false},
-                                        OptionSpec{"--keep-sectors-valid", false}, kNoJournal,
+constexpr std::array kExportPatchOptions{kDescription, OptionSpec{"--with-repairs", false}};
+constexpr std::array kApplyPatchOptions{OptionSpec{"--undo", false},
+                                        OptionSpec{"--force", false},
+                                        OptionSpec{"--keep-sectors-valid", false},
+                                        OptionSpec{"--write-as-is", false},
+                                        kNoJournal,
                                         kKeep};
 constexpr std::array kImportTeamsOptions{
     OptionSpec{"--team", true},     kAll,       OptionSpec{"--palettes", false},
@@ -156,26 +159,31 @@ const std::array kCommands{
         "  --description TEXT  descrizione della patch (al massimo 50 byte)\n"
         "  --no-undo           senza i byte originali (la patch non si potrà annullare)\n",
         kMakePatchOptions, 3, 3, Cmd_Make_Patch},
-    Command{"export-patch", "IMAGE OUT.ppf [--description TEXT]",
+    Command{"export-patch", "IMAGE OUT.ppf [--description TEXT] [--with-repairs]",
             "esporta i salvataggi del registro come patch PPF 3.0",
             "Scrive in OUT.ppf una patch PPF 3.0 dai byte che le posizioni salvate avevano prima\n"
             "del loro primo salvataggio (dal registro IMMAGINE.journal) a quelli di adesso, con i\n"
-            "dati per annullarla: non serve una copia dell'immagine originale.\n"
-            "  --description TEXT  descrizione della patch (al massimo 50 byte)\n",
+            "dati per annullarla: non serve una copia dell'immagine originale. Lascia fuori i\n"
+            "settori che differiscono dall'originale solo in EDC/ECC (riparati) e li nomina.\n"
+            "  --description TEXT  descrizione della patch (al massimo 50 byte)\n"
+            "  --with-repairs      include anche i byte di controllo dei settori riparati\n",
             kExportPatchOptions, 2, 2, Cmd_Export_Patch},
     Command{
         "apply-patch",
-        "IMAGE PATCH.ppf [--undo] [--force] [--keep-sectors-valid] [--no-journal] [--keep N]",
+        "IMAGE PATCH.ppf [--undo] [--force] [--keep-sectors-valid|--write-as-is] [--no-journal] "
+        "[--keep N]",
         "applica una patch PPF 1.0, 2.0 o 3.0",
         "Controlla tutta la patch prima di scrivere: versione, record, posizioni dentro\n"
-        "l'immagine, dimensione (PPF 2.0) e blocco di controllo; se è per un'altra immagine\n"
-        "non scrive nulla (uscita 1). Poi la scrive come un salvataggio solo, che undo\n"
-        "riprende; stampa la descrizione e il FILE_ID.DIZ della patch, e su stderr i settori\n"
-        "che la patch ha danneggiato.\n"
+        "l'immagine, dimensione (PPF 2.0), blocco di controllo e byte che sostituisce (dati di\n"
+        "annullamento PPF 3.0); se è per un'altra immagine non scrive nulla (uscita 1). Se\n"
+        "lascerebbe danneggiati settori validi non scrive nulla e li nomina (uscita 1). Poi la\n"
+        "scrive come un salvataggio solo, che undo riprende; stampa la descrizione e il\n"
+        "FILE_ID.DIZ della patch.\n"
         "  --undo                la toglie con i dati di annullamento di una patch PPF 3.0\n"
         "                        (controlla che l'immagine contenga i byte della patch)\n"
         "  --force               la applica anche a un'altra immagine\n"
         "  --keep-sectors-valid  ricalcola EDC ed ECC dei settori che sarebbero danneggiati\n"
+        "  --write-as-is         li scrive come nella patch, lasciandoli danneggiati\n"
         "  --no-journal          non annota il salvataggio nel registro (undo non lo riprende)\n"
         "  --keep N              il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
         kApplyPatchOptions, 2, 2, Cmd_Apply_Patch},

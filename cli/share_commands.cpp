@@ -32,11 +32,6 @@ std::string Description_Arg(const ParsedArgs& args) {
     return text;
 }
 
-Status Write_Bytes_File(const std::string& path, const Bytes& bytes) {
-    return Write_File_Safely(path, Existing::Replace,
-                             [&](int fd) { return Write_All(fd, bytes.data(), bytes.size()); });
-}
-
 std::string In_Dir(const std::string& dir, const std::string& name) {
     return dir.empty() ? name : (std::filesystem::path(dir) / name).string();
 }
@@ -84,6 +79,7 @@ int Export_All(const ParsedArgs& args, bool palettes) {
     Warn_If_Short(image, Kit_End(kTeams2D - 1, 2));
     bool anyFailed = false;
     const std::vector<std::string> names = All_Kit_File_Names(image, anyFailed);
+    const std::vector<KeptFile> kept = Image_Files(image.path());
     for (int team = 0; team < kTeams2D; ++team) {
         const std::string& name = names[std::size_t(team)];
         if (name.empty())
@@ -95,7 +91,7 @@ int Export_All(const ParsedArgs& args, bool palettes) {
         if (!palettes) {
             const PaletteBlock block = Read_Palette_Block(image, team);
             const std::string path = In_Dir(dir, name);
-            if (int rc = written(path, block.status ? Write_Kit_File(path, block.kitsText())
+            if (int rc = written(path, block.status ? Write_Kit_File(path, block.kitsText(), kept)
                                                     : block.status))
                 return rc;
         }
@@ -104,7 +100,7 @@ int Export_All(const ParsedArgs& args, bool palettes) {
             const std::string path = In_Dir(dir, Palette_File_Name(name, kit, *format));
             if (int rc = written(
                     path, colours ? Write_Palette_File(path, *colours,
-                                                       Team_Text(team) + ", " + Kit_Name(kit))
+                                                       Team_Text(team) + ", " + Kit_Name(kit), kept)
                                   : colours.status()))
                 return rc;
         }
@@ -138,8 +134,8 @@ int Cmd_Export_Palette(const ParsedArgs& args) {
     const auto colours = Read_Kit_Colours(image, team, kit);
     if (!colours)
         return Fail(kExitFailed, "Lettura della tavolozza non riuscita: " + colours.error());
-    if (const Status written =
-            Write_Palette_File(out, *colours, Team_Text(team) + ", " + Kit_Name(kit));
+    if (const Status written = Write_Palette_File(
+            out, *colours, Team_Text(team) + ", " + Kit_Name(kit), Image_Files(image.path()));
         !written)
         return Fail(kExitFailed, written.error);
     return Emit(out + "\n");
@@ -191,68 +187,68 @@ int Cmd_Export_Patch(const ParsedArgs& args) {
     Image image;
     if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly))
         return rc;
-    const std::string& out = args.positional[1];
-    // Written in place, the patch would take the place of what it is made from.
-    const std::string& imagePath = args.positional[0];
-    if (Same_File(out, imagePath))
-        return Fail(kExitFailed,
-                    "La patch " + Quoted(out) + " sostituirebbe l'immagine: nessuna patch scritta");
-    if (Same_File(out, Journal_Path(imagePath)))
-        return Fail(kExitFailed,
-                    "La patch " + Quoted(out) +
-                        " sostituirebbe il registro dei salvataggi: nessuna patch scritta");
-    auto patch = Patch_From_Journal(image);
-    if (!patch)
-        return Fail(kExitFailed, "Esportazione della patch non riuscita: " + patch.error());
-    Patch made = std::move(patch).value();
-    made.description = Description_Arg(args);
-    if (made.records.empty())
+    ExportPatchOptions options;
+    options.description = Description_Arg(args);
+    options.withRepairs = args.has("--with-repairs");
+    const ExportedPatch exported =
+        Export_Patch(image, options, [&args] { return args.positional[1]; });
+    if (!exported.status)
+        return Fail(kExitFailed, exported.status.error);
+    if (!exported.repairsLeftOut.empty())
+        Warn("lasciati fuori i settori che differiscono dall'originale solo nei byte di controllo "
+             "(EDC/ECC): " +
+             Sector_List(exported.repairsLeftOut) + " (--with-repairs li include)");
+    if (exported.empty)
         Warn("il registro non ha modifiche da esportare: la patch è vuota");
-    if (const Status written = Write_Bytes_File(out, Encode_Ppf3(made)); !written)
-        return Fail(kExitFailed, written.error);
-    std::size_t bytes = 0;
-    for (const PatchRecord& r : made.records)
-        bytes += r.data.size();
-    return Emit(out + "\t" + std::to_string(bytes) + " byte diversi in " +
-                std::to_string(made.records.size()) + " record\n");
+    return Emit(exported.path + "\t" + std::to_string(exported.bytes) + " byte diversi in " +
+                std::to_string(exported.records) + " record\n");
 }
 
 int Cmd_Apply_Patch(const ParsedArgs& args) {
     const std::string& patchPath = args.positional[1];
-    const auto patch = Read_Ppf(patchPath);
-    if (!patch)
+    const OpenedPatch opened = Open_Patch(patchPath);
+    if (!opened.status)
         return Fail(kExitFailed,
-                    "Patch non applicata: " + patch.error() + ": nulla è stato scritto");
-    std::string about;
-    if (!patch->description.empty())
-        about += "Descrizione: " + Printable_Text(patch->description) + "\n";
-    if (patch->fileIdDiz && !patch->fileIdDiz->empty())
-        about += "FILE_ID.DIZ:\n" + Printable_Text(*patch->fileIdDiz) + "\n";
-    if (int rc = Emit(about))
-        return rc;
-
+                    "Patch non applicata: " + opened.status.error + ": nulla è stato scritto");
+    const PatchFile& patch = *opened.patch;
     const auto save = Save_Options_Arg(args);
     if (!save)
         return kExitUsage;
+    if (args.has("--keep-sectors-valid") && args.has("--write-as-is"))
+        return Fail(kExitUsage, "--keep-sectors-valid e --write-as-is si escludono");
     Image image;
     if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
         return rc;
+
+    std::string about;
+    if (!patch.header().description.empty())
+        about += "Descrizione: " + Printable_Field(patch.header().description) + "\n";
+    if (patch.header().fileIdDiz && !patch.header().fileIdDiz->empty())
+        about += "FILE_ID.DIZ:\n" + Printable_Text(*patch.header().fileIdDiz) + "\n";
+    if (int rc = Emit(about))
+        return rc;
+
     ApplyPatchOptions options;
     options.journal = save->journal;
     options.keep = save->keep;
     options.undo = args.has("--undo");
     options.force = args.has("--force");
-    options.keepSectorsValid = args.has("--keep-sectors-valid");
+    options.damagedSectors = args.has("--keep-sectors-valid") ? DamagedSectors::Recompute
+                             : args.has("--write-as-is")      ? DamagedSectors::AsIs
+                                                              : DamagedSectors::Refuse;
     options.name = File_Name(patchPath);
-    const AppliedPatch applied = Apply_Patch(image, *patch, options);
+    const AppliedPatch applied = Apply_Patch(image, patch, options);
     if (!applied.status)
-        return Fail(kExitFailed, "Patch non applicata: " + applied.status.error +
-                                     (applied.otherImage ? " (--force la applica comunque)" : ""));
+        return Fail(kExitFailed,
+                    "Patch non applicata: " + applied.status.error +
+                        (applied.otherImage ? " (--force la applica comunque)" : "") +
+                        (applied.wouldDamage ? " (--keep-sectors-valid ne ricalcola i byte di "
+                                               "controllo, --write-as-is la scrive così)"
+                                             : ""));
     if (!applied.damaged.empty())
-        Warn("settori validi prima e danneggiati ora (EDC/ECC): " + Sector_List(applied.damaged) +
-             " (--keep-sectors-valid ne ricalcola i byte di controllo)");
-    std::string out =
-        std::string(options.undo ? "Annullata: " : "Applicata: ") + options.name + "\n";
+        Warn("settori validi prima e danneggiati ora (EDC/ECC): " + Sector_List(applied.damaged));
+    std::string out = std::string(options.undo ? "Annullata: " : "Applicata: ") +
+                      Printable_Field(options.name) + "\n";
     if (!applied.repaired.empty())
         out += "Settori ricalcolati: " + Sector_List(applied.repaired) + "\n";
     return Emit(out);

@@ -1,9 +1,12 @@
 #include "fileio.h"
 
 #include "faults.h"
+#include "journalplace.h"
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
@@ -18,6 +21,7 @@ namespace vt {
 namespace {
 
 constexpr int kTempNameTries = 100;
+constexpr int kMaxLinkHops = 40;      // as the system's own limit (ELOOP)
 constexpr mode_t kNewFileMode = 0666; // narrowed by the user's umask
 
 std::string Folder_Of(const std::string& path) {
@@ -141,8 +145,106 @@ Status Write_All(int fd, const void* data, std::size_t count) {
     return Status::Ok();
 }
 
-Status Write_File_Safely(const std::string& path, Existing existing,
-                         const std::function<Status(int fd)>& writeContent) {
+std::vector<KeptFile> Image_Files(const std::string& imagePath) {
+    std::vector<KeptFile> files{{imagePath, "l'immagine " + Quoted(imagePath)}};
+    for (std::string& journal : journal::Journal_Files(imagePath))
+        files.push_back({std::move(journal), "il registro dei salvataggi dell'immagine"});
+    return files;
+}
+
+namespace {
+
+std::string Kind_Of(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "è una cartella";
+    if (S_ISFIFO(mode))
+        return "è una FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "è un dispositivo";
+    if (S_ISSOCK(mode))
+        return "è un socket";
+    return "non è un file regolare";
+}
+
+// The name a not yet existing file would have once made: its folder resolved.
+std::string Canonical_New(const std::string& path) {
+    char folder[PATH_MAX];
+    if (!::realpath(Folder_Of(path).c_str(), folder))
+        return path;
+    return std::string(folder) + "/" + Name_Of(path);
+}
+
+bool Names_File(const std::string& target, const struct stat* info, const std::string& kept) {
+    struct stat k {};
+    if (::stat(kept.c_str(), &k) == 0)
+        return info && info->st_dev == k.st_dev && info->st_ino == k.st_ino;
+    // Not there yet (a journal not made so far): the names decide.
+    return !info && Canonical_New(target) == Canonical_New(kept);
+}
+
+// The final target of `path`, links followed; "" with errno when it cannot be told.
+std::string Follow_Links(const std::string& path) {
+    std::string at = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0)
+            return errno == ENOENT ? at : std::string();
+        if (!S_ISLNK(info.st_mode))
+            return at;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+        if (n < 0)
+            return {};
+        link.resize(std::size_t(n));
+        at = !link.empty() && link[0] == '/' ? link : Folder_Of(at) + "/" + link;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+} // namespace
+
+OutputTarget Check_Output(const std::string& path, std::span<const KeptFile> kept) {
+    OutputTarget out;
+    const auto refuse = [&](const std::string& why) {
+        out.status = Status::Fail(Quoted(path) + " " + why + ": nulla è stato scritto");
+        return out;
+    };
+    const auto cannot = [&](int err) {
+        out.status = Cannot_Create(path, err);
+        return out;
+    };
+    struct stat info {};
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT)
+        return cannot(errno);
+    // Checked on what the name reaches, so that a link to a device (/proc/self/fd/1 too) counts.
+    if (exists && !S_ISREG(info.st_mode)) {
+        out.notAFile = true;
+        return refuse(Kind_Of(info.st_mode));
+    }
+    out.path = exists ? path : Follow_Links(path);
+    if (out.path.empty())
+        return cannot(errno);
+    if (exists) {
+        // A regular file reached through links: the name to replace is the last link's target.
+        const std::string final = Follow_Links(path);
+        if (!final.empty())
+            out.path = final;
+    }
+    for (const KeptFile& k : kept)
+        if (Names_File(out.path, exists ? &info : nullptr, k.path)) {
+            out.kept = &k;
+            return refuse("sostituirebbe " + k.name);
+        }
+    return out;
+}
+
+namespace {
+
+Status Write_Into_Place(const std::string& path, Existing existing, bool checked,
+                        std::span<const KeptFile> kept,
+                        const std::function<Status(int fd)>& writeContent) {
     if (existing == Existing::Keep && Exists(path))
         return Already_There(path);
 
@@ -177,6 +279,12 @@ Status Write_File_Safely(const std::string& path, Existing existing,
         return Status::Fail("Scrittura non riuscita del file " + Quoted(path) + ": " +
                             written.error);
     }
+    // What the name holds may have changed while the content was made.
+    if (checked)
+        if (const OutputTarget again = Check_Output(path, kept); !again.status) {
+            ::unlink(temp.c_str());
+            return again.status;
+        }
 
     Status placed = Status::Ok();
     if (existing == Existing::Keep)
@@ -203,6 +311,21 @@ Status Write_File_Safely(const std::string& path, Existing existing,
             "Il file " + Quoted(path) +
             " è stato scritto, ma la cartella non è stata salvata su disco: " + System_Text(err));
     return Status::Ok();
+}
+
+} // namespace
+
+Status Write_File_Safely(const std::string& path, Existing existing, std::span<const KeptFile> kept,
+                         const std::function<Status(int fd)>& writeContent) {
+    const OutputTarget target = Check_Output(path, kept);
+    if (!target.status)
+        return target.status;
+    return Write_Into_Place(target.path, existing, true, kept, writeContent);
+}
+
+Status Write_File_Safely(const std::string& path, Existing existing,
+                         const std::function<Status(int fd)>& writeContent) {
+    return Write_Into_Place(path, existing, false, {}, writeContent);
 }
 
 bool Same_File(const std::string& a, const std::string& b) {

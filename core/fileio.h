@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,9 +56,32 @@ class Fd {
 
 enum class Existing { Replace, Keep };
 
-// Writes a whole file under a temporary name beside `path`, flushes it, then puts it in place, so
-// a failure never leaves a half-written file where a good one was. With Existing::Keep an existing
-// `path` is never replaced (even one made meanwhile). A replaced file keeps its permission bits.
+// A file no output may take the place of, and how a refusal names it ("l'immagine").
+struct KeptFile {
+    std::string path;
+    std::string name;
+};
+// The image at `imagePath` and every file that is or may become its journal (set-aside copies
+// included): what the outputs of a command on that image must leave alone.
+std::vector<KeptFile> Image_Files(const std::string& imagePath);
+
+// Where a write to `path` lands. Links are followed to their final target, which is replaced
+// while the links stay links; a target that does not exist yet (a dangling link's) is created.
+struct OutputTarget {
+    Status status;                  // a refusal says why; nothing may be written then
+    std::string path;               // the final target
+    const KeptFile* kept = nullptr; // refused: the target is this file
+    bool notAFile = false;          // refused: the target exists and is no regular file
+};
+OutputTarget Check_Output(const std::string& path, std::span<const KeptFile> kept);
+
+// Writes a whole file under a temporary name beside the final target of `path` (Check_Output,
+// which refuses first), flushes it, then puts it in place, so a failure never leaves a
+// half-written file where a good one was. With Existing::Keep an existing target is never
+// replaced (even one made meanwhile). A replaced file keeps its permission bits.
+Status Write_File_Safely(const std::string& path, Existing existing, std::span<const KeptFile> kept,
+                         const std::function<Status(int fd)>& writeContent);
+// The journal's own rewrite: the name itself is replaced, never followed, and nothing is refused.
 Status Write_File_Safely(const std::string& path, Existing existing,
                          const std::function<Status(int fd)>& writeContent);
 

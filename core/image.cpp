@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -18,6 +19,51 @@ namespace vt {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666; // narrowed by the user's umask
+
+// The editor's mark: a byte offset no image reaches and nothing ever writes. The image's bytes,
+// for the locks of saves and readers, are everything before it.
+constexpr off_t kEditorMark = off_t(1) << 62;
+constexpr auto kSavePoll = std::chrono::milliseconds(5);
+
+// An open-file-description lock of `type` (F_RDLCK, F_WRLCK, F_UNLCK) on [start, start + length);
+// -1 with errno as fcntl left it.
+int Ofd_Lock(int fd, short type, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    int rc;
+    do {
+        rc = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+bool Lock_Conflicts(int err) {
+    return err == EAGAIN || err == EACCES;
+}
+
+// Someone else holds a lock on the editor's mark.
+bool Editor_Mark_Held(int fd) {
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kEditorMark;
+    probe.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+// A reader that found the flock taken: it may read when no save is in flight and the holder is
+// the editor. The read lock comes first, so that no save can start between the two checks.
+bool Read_Beside_Editor(int fd) {
+    if (Ofd_Lock(fd, F_RDLCK, 0, kEditorMark) != 0)
+        return false;
+    if (Editor_Mark_Held(fd))
+        return true;
+    Ofd_Lock(fd, F_UNLCK, 0, kEditorMark);
+    return false;
+}
 
 std::string Position_Text(ImagePos position) {
     return std::to_string(position);
@@ -42,9 +88,21 @@ std::string In_Use_Text(const std::string& path, int err) {
 
 } // namespace
 
+SaveHold::SaveHold(SaveHold&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+SaveHold& SaveHold::operator=(SaveHold&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+}
+
+SaveHold::~SaveHold() {
+    if (fd_ >= 0)
+        Ofd_Lock(fd_, F_UNLCK, 0, kEditorMark);
+}
+
 Image::Image(Image&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), mode_(other.mode_),
-      access_(other.access_) {}
+      access_(other.access_), besideEditor_(other.besideEditor_) {}
 
 Image& Image::operator=(Image&& other) noexcept {
     if (this != &other) {
@@ -53,6 +111,7 @@ Image& Image::operator=(Image&& other) noexcept {
         path_ = std::move(other.path_);
         mode_ = other.mode_;
         access_ = other.access_;
+        besideEditor_ = other.besideEditor_;
     }
     return *this;
 }
@@ -67,8 +126,9 @@ Status Image::Open_Image(const std::string& path, OpenMode mode, Access access) 
     path_ = target;
     mode_ = mode;
     access_ = access;
+    besideEditor_ = false;
 
-    const bool writing = access == Access::ReadWrite;
+    const bool writing = access != Access::ReadOnly;
     int flags = writing ? O_RDWR : O_RDONLY;
     if (writing && mode == OpenMode::CreateIfMissing)
         flags |= O_CREAT;
@@ -101,9 +161,15 @@ Status Image::Open_Image(const std::string& path, OpenMode mode, Access access) 
     // The lock keeps a second editor off the same image, and writers off an image being read. A
     // file system without flock support still opens: the lock protects, it is not needed to edit.
     if (::flock(fd, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        ::close(fd);
-        return Status::Fail(Quoted(target) + " è già aperto da un altro programma", Failure::InUse);
+        if (writing || !Read_Beside_Editor(fd)) {
+            ::close(fd);
+            return Status::Fail(Quoted(target) + " è già aperto da un altro programma",
+                                Failure::InUse);
+        }
+        besideEditor_ = true;
     }
+    if (access == Access::Editor)
+        Ofd_Lock(fd, F_RDLCK, kEditorMark, 1); // without it readers are refused, as before
 
     fd_ = fd;
     return Status::Ok();
@@ -192,7 +258,7 @@ ReadResult Image::Read_Bytes(ImagePos position, std::size_t count) const {
 Status Image::Write_Bytes(ImagePos position, std::span<const std::uint8_t> run) {
     if (fd_ < 0)
         return No_Image();
-    if (access_ != Access::ReadWrite)
+    if (access_ == Access::ReadOnly)
         return Status::Fail(Quoted(path_) + " è aperta in sola lettura");
     if (position < 1)
         return Bad_Position(position);
@@ -220,7 +286,22 @@ Status Image::Write_Bytes(ImagePos position, std::span<const std::uint8_t> run) 
 }
 
 bool Image::Lock_Exclusive() {
-    return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    return fd_ >= 0 && !besideEditor_ && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+}
+
+Result<SaveHold> Image::Hold_For_Save(std::chrono::milliseconds wait) const {
+    if (fd_ < 0)
+        return No_Image();
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (Ofd_Lock(fd_, F_WRLCK, 0, kEditorMark) != 0) {
+        if (!Lock_Conflicts(errno))
+            return SaveHold(); // no such locks here: no reader can be beside us either
+        if (std::chrono::steady_clock::now() >= until)
+            return Status::Fail(Quoted(path_) +
+                                " è in lettura da un altro programma; riprova tra poco");
+        std::this_thread::sleep_for(kSavePoll);
+    }
+    return SaveHold(fd_);
 }
 
 Status Image::Flush() {

@@ -2,6 +2,7 @@
 
 #include "status.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,6 +25,7 @@ enum class OpenMode {
 enum class Access {
     ReadWrite, // exclusive lock: no other reader or writer while it is open
     ReadOnly,  // shared lock: other readers may look too, a writer may not; never writes
+    Editor,    // the window's: ReadWrite, and readers may look between its saves
 };
 
 struct ReadResult {
@@ -32,8 +34,34 @@ struct ReadResult {
     Status status;       // a failed read (no image open, I/O error) is not ok
 };
 
+// The span write lock of one save (Image::Hold_For_Save); let go when it goes.
+class SaveHold {
+  public:
+    SaveHold() = default;
+    SaveHold(const SaveHold&) = delete;
+    SaveHold& operator=(const SaveHold&) = delete;
+    SaveHold(SaveHold&& other) noexcept;
+    SaveHold& operator=(SaveHold&& other) noexcept;
+    ~SaveHold();
+
+  private:
+    friend class Image;
+    explicit SaveHold(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
 // The one open image, locked (flock) while it is open: exclusively for writing, shared for reading.
 // Its descriptor is never 0, 1 or 2, so a closed standard stream cannot end up writing into it.
+//
+// flock cannot tell the editor from a command-line writer, nor an idle editor from a save in
+// flight, so open-file-description locks (fcntl F_OFD_*) say the rest:
+// - the editor holds a read lock on one byte past anything an image holds (kEditorMark): only it
+//   sets that lock, and only while it holds the flock;
+// - every save holds a write lock over the image's bytes, [0, kEditorMark), for its whole span;
+// - a reader that finds the flock taken may still read when it gets a read lock over those bytes
+//   (no save in flight, none can start) and the mark is there (the holder is the editor); it keeps
+//   that lock while it is open. Anything else is an in-use refusal.
+// Where the file system has no such locks, the editor and saves do without them.
 class Image {
   public:
     Image() = default;
@@ -54,7 +82,9 @@ class Image {
     Status Reopen_Image();
 
     bool is_open() const { return fd_ >= 0; }
-    bool writable() const { return fd_ >= 0 && access_ == Access::ReadWrite; }
+    bool writable() const { return fd_ >= 0 && access_ != Access::ReadOnly; }
+    // A read-only open beside the editor: what is read is the image as last saved.
+    bool beside_editor() const { return fd_ >= 0 && besideEditor_; }
     const std::string& path() const { return path_; }
     // Size of the open file in bytes, or -1 when it cannot be told.
     std::int64_t size() const;
@@ -69,6 +99,11 @@ class Image {
 
     // Makes the open image's lock exclusive; false when another process holds a lock on it.
     bool Lock_Exclusive();
+    // Keeps readers beside the editor off until the hold goes; waits up to `wait` for the ones
+    // reading now. Fails when they are still reading then; an image that cannot take such locks
+    // gets an empty hold.
+    Result<SaveHold> Hold_For_Save(std::chrono::milliseconds wait = kSaveWait) const;
+    static constexpr std::chrono::milliseconds kSaveWait{3000};
 
     // Reads exactly `count` bytes from the 0-based file offset `offset` into `into`; safe from
     // several threads at once. A file that ends first is a failure.
@@ -81,6 +116,7 @@ class Image {
     std::string path_;
     OpenMode mode_ = OpenMode::CreateIfMissing;
     Access access_ = Access::ReadWrite;
+    bool besideEditor_ = false;
 };
 
 } // namespace vt

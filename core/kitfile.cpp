@@ -145,10 +145,11 @@ std::optional<std::array<std::string, 15>> Kit_File_Colours(std::string kitText)
     return captions;
 }
 
-Status Write_Kit_File(const std::string& path, std::string_view kitsText) {
+Status Write_Kit_File(const std::string& path, std::string_view kitsText,
+                      std::span<const KeptFile> kept) {
     std::string content(kitsText);
     content += kLineEnd;
-    return Write_File_Safely(path, Existing::Replace, [&content](int fd) {
+    return Write_File_Safely(path, Existing::Replace, kept, [&content](int fd) {
         return Write_All(fd, content.data(), content.size());
     });
 }

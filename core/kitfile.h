@@ -1,9 +1,11 @@
 #pragma once
 
+#include "fileio.h"
 #include "status.h"
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,7 +36,8 @@ std::optional<std::array<std::string, 15>> Fill_Slot_Texts(std::string kitText);
 // is not four hex digits, since such a file is no kit file and would overwrite the kit.
 std::optional<std::array<std::string, 15>> Kit_File_Colours(std::string kitText);
 // Writes kitsText followed by CR LF, replacing the file, flushed to disk. Written beside it and
-// renamed over it: on failure the old file stays as it was.
-Status Write_Kit_File(const std::string& path, std::string_view kitsText);
+// renamed over it: on failure the old file stays as it was. Never one of `kept`.
+Status Write_Kit_File(const std::string& path, std::string_view kitsText,
+                      std::span<const KeptFile> kept = {});
 
 } // namespace vt

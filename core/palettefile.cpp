@@ -276,14 +276,14 @@ Result<KitRgb> Read_Palette_File(const std::string& path) {
     return parsed;
 }
 
-Status Write_Palette_File(const std::string& path, const KitColours& colours,
-                          std::string_view name) {
+Status Write_Palette_File(const std::string& path, const KitColours& colours, std::string_view name,
+                          std::span<const KeptFile> kept) {
     const auto format = Palette_Format_Of(path);
     if (!format)
         return Status::Fail("Formato di tavolozza sconosciuto per " + Quoted(path) +
                             " (.gpl, .pal o .act)");
     const Bytes bytes = Encode_Palette(*format, colours, name);
-    return Write_File_Safely(path, Existing::Replace,
+    return Write_File_Safely(path, Existing::Replace, kept,
                              [&](int fd) { return Write_All(fd, bytes.data(), bytes.size()); });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "colourvalue.h"
+#include "fileio.h"
 #include "image.h"
 #include "status.h"
 
@@ -50,8 +51,9 @@ std::string Kit_Slot_Text(const KitColours& colours);
 // Reads a palette file whose format its extension names; a file that cannot be read is told
 // apart from one that is no palette.
 Result<KitRgb> Read_Palette_File(const std::string& path);
-// Writes a palette file (replacing it, never half-written); format from the extension.
-Status Write_Palette_File(const std::string& path, const KitColours& colours,
-                          std::string_view name);
+// Writes a palette file (replacing it, never half-written, never one of `kept`); format from the
+// extension.
+Status Write_Palette_File(const std::string& path, const KitColours& colours, std::string_view name,
+                          std::span<const KeptFile> kept = {});
 
 } // namespace vt

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "fileio.h"
 #include "image.h"
 #include "status.h"
 #include "transaction.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,11 +52,52 @@ struct Patch {
 // Reads a PPF 1.0, 2.0 or 3.0 patch from its bytes; a truncated or malformed one gives a sentence
 // that says what is wrong and where.
 Result<Patch> Parse_Ppf(std::span<const std::uint8_t> bytes);
-// The same from a file; a file that cannot be read is told apart from one that is no patch.
+// The same from a file, held whole in memory: for small patches (tests, tools).
 Result<Patch> Read_Ppf(const std::string& path);
 
 // The largest patch file read.
-inline constexpr std::size_t kPpfMaxFileBytes = std::size_t(1) << 31;
+inline constexpr std::uint64_t kPpfMaxFileBytes = std::uint64_t(1) << 31;
+// The longest FILE_ID.DIZ kept.
+inline constexpr std::uint64_t kPpfMaxDizBytes = 1 << 20;
+
+struct OpenedPatch;
+OpenedPatch Open_Patch(const std::string& path);
+
+// One record as a patch is walked: its bytes live only for the call.
+struct RecordView {
+    std::uint64_t number = 0; // 1-based, in file order
+    std::uint64_t offset = 0; // 0-based file offset
+    std::span<const std::uint8_t> data;
+    std::span<const std::uint8_t> undo; // empty without undo data
+};
+
+// A patch whose records are read again from its file on every walk, so that memory stays bounded
+// whatever its size; or, made from a Patch, walks that one's records.
+class PatchFile {
+  public:
+    PatchFile(Patch patch); // NOLINT: a Patch in memory walks as a file does
+    const Patch& header() const { return header_; } // records empty when read from a file
+    std::uint64_t records() const { return records_; }
+    // Calls `visit` for every record in file order; stops at the first failure and gives it.
+    Status For_Each(const std::function<Status(const RecordView&)>& visit) const;
+
+  private:
+    friend OpenedPatch Open_Patch(const std::string& path);
+    PatchFile() = default;
+    Patch header_;
+    std::shared_ptr<const Patch> held_; // the records, when not from a file
+    std::shared_ptr<Fd> fd_;
+    std::uint64_t recordsAt_ = 0, recordsEnd_ = 0, records_ = 0;
+};
+
+struct OpenedPatch {
+    Status status;           // names the file
+    std::string detail;      // what is wrong, without the file's name
+    bool unreadable = false; // failed because the file cannot be read (else: it is no patch)
+    std::optional<PatchFile> patch;
+};
+// Opens a patch file and checks all of it (header, every record, FILE_ID.DIZ) in one pass.
+OpenedPatch Open_Patch(const std::string& path);
 
 // A PPF 3.0 patch: header, records (runs of more than 255 bytes split; undo data when the patch
 // has it), FILE_ID.DIZ when present. `patch.version` is ignored.
@@ -76,34 +120,63 @@ struct MadePatch {
 
 // Writes to `out` a PPF 3.0 patch (BIN, block check on when the original reaches past its block,
 // undo data unless told not to) of every byte that differs between two files of the same size.
-// Both are read in blocks, so memory stays bounded whatever their size.
+// Both are read in blocks, so memory stays bounded whatever their size. `out` is never either
+// image or one of their journal files.
 MadePatch Make_Patch(const std::string& original, const std::string& modified,
                      const std::string& out, const MakePatchOptions& options = {});
 
 // The patch from the journal: from the bytes every saved position held before its first save to
-// what the image holds now, with undo data; the block check is the original's.
-Result<Patch> Patch_From_Journal(const Image& image);
+// what the image holds now, with undo data; the block check is the original's. Unless
+// `withRepairs`, a whole sector that differs from the original only in its check bytes (EDC/ECC:
+// a repair) is left out, and named in `repairsLeftOut` when given.
+Result<Patch> Patch_From_Journal(const Image& image, bool withRepairs = true,
+                                 std::vector<std::uint64_t>* repairsLeftOut = nullptr);
 
-// What applying a patch would write, checked whole before anything is written.
+struct ExportPatchOptions {
+    std::string description;
+    bool withRepairs = false; // keep the sectors that only a repair changed
+    bool writeEmpty = true;   // false: a patch without records is not written (nor asked for)
+};
+
+enum class ExportRefusal { None, Empty, ReplacesImage, ReplacesJournal, NotAFile, Failed };
+
+struct ExportedPatch {
+    Status status;
+    ExportRefusal refusal = ExportRefusal::None;
+    std::string path; // where it was written
+    std::uint64_t records = 0, bytes = 0;
+    std::vector<std::uint64_t> repairsLeftOut; // 0-based sectors, ascending
+    bool empty = false;                        // written without records
+};
+
+// The image's saves as a PPF 3.0 patch: built from the journal, then written where `pickTarget`
+// says (the window asks the user there; "" gives up, which is no failure) after checking that the
+// target is a regular file and neither the image nor its journal.
+ExportedPatch Export_Patch(const Image& image, const ExportPatchOptions& options,
+                           const std::function<std::string()>& pickTarget);
+
+// What applying a patch would do, checked whole before anything is written.
 struct PatchPlan {
     Status status;
-    bool otherImage = false;   // failed only because the patch is for another image (--force)
-    std::vector<ByteRun> runs; // sorted, neither overlapping nor touching
+    bool otherImage = false;            // failed only because the patch is for another image
+    std::vector<std::uint64_t> damaged; // valid sectors the bytes, written as given, would damage
 };
 
 // Checks every record inside the image; then, unless `force`, that the image is the patch's:
-// size (2.0) and block check, or for `undo` that it holds the patch's new bytes everywhere.
-// `undo` needs a 3.0 patch with undo data.
-PatchPlan Check_Patch(const Image& image, const Patch& patch, bool undo, bool force);
+// size (2.0), block check and the bytes it replaces (3.0 undo data), or for `undo` that it holds
+// the patch's new bytes everywhere. `undo` needs a 3.0 patch with undo data.
+PatchPlan Check_Patch(const Image& image, const PatchFile& patch, bool undo, bool force);
 
-// Of the whole sectors the plan's runs touch, those that are valid now and that its bytes, written
-// as given, would leave damaged (0-based, ascending); fails when the image cannot be read.
-Result<std::vector<std::uint64_t>> Sectors_Plan_Damages(const Image& image, const PatchPlan& plan);
+enum class DamagedSectors {
+    Refuse,    // nothing is written when a valid sector would be left damaged
+    Recompute, // their check bytes are computed anew
+    AsIs,      // written as in the patch
+};
 
 struct ApplyPatchOptions {
-    bool undo = false;
+    bool undo = false; // takes the patch back (written as given)
     bool force = false;
-    bool keepSectorsValid = false; // recompute the check bytes of sectors the patch would damage
+    DamagedSectors damagedSectors = DamagedSectors::Refuse;
     std::string name;              // the patch's file name, for the history
     bool journal = true;           // as SaveOptions: false writes no record, so no undo
     std::size_t keep = kKeepSaves; // ... and the saves the journal keeps
@@ -112,12 +185,14 @@ struct ApplyPatchOptions {
 struct AppliedPatch {
     Status status;
     bool otherImage = false;
+    bool wouldDamage = false;            // refused for the sectors in `damaged`
     std::vector<std::uint64_t> damaged;  // 0-based sectors valid before and damaged now
     std::vector<std::uint64_t> repaired; // sectors whose check bytes were recomputed
 };
 
 // Applies the patch as one raw save ("Patch <name>"), so that undo takes it back; nothing is
-// written when any check fails.
-AppliedPatch Apply_Patch(Image& image, const Patch& patch, const ApplyPatchOptions& options);
+// written when any check fails. Memory stays bounded whatever the patch's or image's size; running
+// out of it is a failure like any other.
+AppliedPatch Apply_Patch(Image& image, const PatchFile& patch, const ApplyPatchOptions& options);
 
 } // namespace vt

@@ -280,6 +280,7 @@ Status Make_Sample_Image(const std::string& path, std::uint64_t sectors, bool ov
     content.Finish();
 
     return Write_File_Safely(path, overwrite ? Existing::Replace : Existing::Keep,
+                             std::span<const KeptFile>(),
                              [&](int fd) { return Write_Sectors(fd, sectors, content); });
 }
 

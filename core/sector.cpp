@@ -1,5 +1,6 @@
 #include "sector.h"
 
+#include "alignedbuffer.h"
 #include "fileio.h"
 #include "transaction.h"
 
@@ -17,6 +18,10 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace vt {
 
@@ -108,9 +113,9 @@ inline void Store_Le32(std::uint8_t* p, std::uint32_t v) {
     p[3] = std::uint8_t(v >> 24);
 }
 
-std::uint32_t Edc_Of(const std::uint8_t* p, std::size_t n) {
+// Byte-wise with tables, going on from `crc`.
+std::uint32_t Edc_Table(const std::uint8_t* p, std::size_t n, std::uint32_t crc) {
     const auto& t = kEdcTables;
-    std::uint32_t crc = 0;
     for (; n >= kEdcSlices; n -= kEdcSlices, p += kEdcSlices) {
         const std::uint32_t a = Load_Le32(p) ^ crc;
         const std::uint32_t b = Load_Le32(p + 4);
@@ -124,6 +129,81 @@ std::uint32_t Edc_Of(const std::uint8_t* p, std::size_t n) {
     for (; n > 0; --n, ++p)
         crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
     return crc;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VT_EDC_CLMUL 1
+
+// Carry-less multiplication folds 16 bytes at a time, four lanes side by side. In the reflected
+// order a 128-bit lane holds a polynomial with its first bit as the highest power, and the product
+// of two 64-bit halves comes out one power up; so folding a lane F bits forward multiplies its
+// high half by x^(F+63) mod P and its low half by x^(F-1) mod P. What is left is congruent to the
+// message modulo P, so its table EDC is the message's.
+constexpr std::uint32_t kEdcPoly = 0x8001801B;
+constexpr std::size_t kFoldBytes = 16;
+constexpr std::size_t kFoldLanes = 4;
+
+constexpr std::uint32_t X_Pow_Mod(unsigned power) {
+    std::uint32_t v = 1;
+    for (unsigned i = 0; i < power; ++i)
+        v = (v << 1) ^ ((v & 0x80000000u) ? kEdcPoly : 0);
+    return v;
+}
+
+constexpr std::uint32_t Reverse_32(std::uint32_t v) {
+    std::uint32_t r = 0;
+    for (int i = 0; i < 32; ++i, v >>= 1)
+        r = (r << 1) | (v & 1);
+    return r;
+}
+
+// x^power mod P as the upper half of a reflected 64-bit operand.
+constexpr long long Fold_Constant(unsigned power) {
+    return static_cast<long long>(std::uint64_t(Reverse_32(X_Pow_Mod(power))) << 32);
+}
+
+__attribute__((target("pclmul"))) inline __m128i Fold(__m128i lane, __m128i k, __m128i next) {
+    return _mm_xor_si128(
+        _mm_xor_si128(_mm_clmulepi64_si128(lane, k, 0x00), _mm_clmulepi64_si128(lane, k, 0x11)),
+        next);
+}
+
+inline __m128i Load_128(const std::uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// n at least kFoldLanes * kFoldBytes.
+__attribute__((target("pclmul"))) std::uint32_t Edc_Clmul(const std::uint8_t* p, std::size_t n) {
+    constexpr unsigned kFour = 8 * kFoldBytes * kFoldLanes; // bits between a lane's blocks
+    constexpr unsigned kOne = 8 * kFoldBytes;
+    const __m128i four = _mm_set_epi64x(Fold_Constant(kFour - 1), Fold_Constant(kFour + 63));
+    const __m128i one = _mm_set_epi64x(Fold_Constant(kOne - 1), Fold_Constant(kOne + 63));
+    __m128i a = Load_128(p), b = Load_128(p + 16), c = Load_128(p + 32), d = Load_128(p + 48);
+    p += kFoldLanes * kFoldBytes;
+    n -= kFoldLanes * kFoldBytes;
+    for (; n >= kFoldLanes * kFoldBytes;
+         n -= kFoldLanes * kFoldBytes, p += kFoldLanes * kFoldBytes) {
+        a = Fold(a, four, Load_128(p));
+        b = Fold(b, four, Load_128(p + 16));
+        c = Fold(c, four, Load_128(p + 32));
+        d = Fold(d, four, Load_128(p + 48));
+    }
+    __m128i x = Fold(Fold(Fold(a, one, b), one, c), one, d);
+    for (; n >= kFoldBytes; n -= kFoldBytes, p += kFoldBytes)
+        x = Fold(x, one, Load_128(p));
+    alignas(16) std::uint8_t folded[kFoldBytes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(folded), x);
+    return Edc_Table(p, n, Edc_Table(folded, kFoldBytes, 0));
+}
+#endif
+
+std::uint32_t Edc_Of(const std::uint8_t* p, std::size_t n) {
+#ifdef VT_EDC_CLMUL
+    static const bool clmul = __builtin_cpu_supports("pclmul");
+    if (clmul && n >= kFoldLanes * kFoldBytes)
+        return Edc_Clmul(p, n);
+#endif
+    return Edc_Table(p, n, 0);
 }
 
 // --- ECC ----------------------------------------------------------------------------------
@@ -195,7 +275,10 @@ inline void Finish_Parity(const std::uint8_t* weighted, const std::uint8_t* sum,
 }
 
 // P and Q parity of `sector` into p (172 bytes) and q (104 bytes); p and q may point into it.
-void Compute_Ecc(const std::uint8_t* sector, bool zeroHeader, std::uint8_t* p, std::uint8_t* q) {
+// Verify spends most of its time here: a copy for wider vectors is picked at start-up where the
+// processor has them.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+Compute_Ecc(const std::uint8_t* sector, bool zeroHeader, std::uint8_t* p, std::uint8_t* q) {
     alignas(64) std::uint8_t area[kPqArea + kPLanesPadded];
     std::memcpy(area, sector + kEccDataOffset, kEccDataBytes);
     std::memset(area + kEccDataBytes, 0, sizeof area - kEccDataBytes);
@@ -217,8 +300,11 @@ void Compute_Ecc(const std::uint8_t* sector, bool zeroHeader, std::uint8_t* p, s
 
     // The diagonals gathered into rows, then Horner over the steps like P.
     alignas(64) std::uint8_t steps[kQSteps][kQLanesPadded];
+    // Unrolled whole, every offset is a constant: a load and a store for each word.
+#pragma GCC unroll 43
     for (std::size_t m = 0; m < kQSteps; ++m) {
         const std::uint16_t* from = &kQGather[m * kQRows];
+#pragma GCC unroll 26
         for (std::size_t w = 0; w < kQRows; ++w)
             std::memcpy(&steps[m][2 * w], area + from[w], 2);
         std::memset(&steps[m][kQLanes], 0, kQLanesPadded - kQLanes);
@@ -373,9 +459,9 @@ VerifyReport Verify_Image(const Image& image, unsigned threads, const Progress& 
     Status error;
 
     auto work = [&](bool reports) {
-        std::unique_ptr<std::uint8_t[]> buffer;
+        AlignedBuffer buffer;
         try {
-            buffer.reset(new std::uint8_t[kVerifyBlockSectors * kSectorSize]);
+            buffer = AlignedBuffer(kVerifyBlockSectors * kSectorSize);
         } catch (const std::bad_alloc&) {
             return; // the other workers, or the calling thread, take the blocks
         }
@@ -391,7 +477,7 @@ VerifyReport Verify_Image(const Image& image, unsigned threads, const Progress& 
             const std::size_t count = std::size_t(
                 std::min<std::uint64_t>(kVerifyBlockSectors, report.sectors - firstSector));
             if (Status read =
-                    image.Read_Block(firstSector * kSectorSize, buffer.get(), count * kSectorSize);
+                    image.Read_Block(firstSector * kSectorSize, buffer.data(), count * kSectorSize);
                 !read) {
                 std::lock_guard lock(errorMutex);
                 if (b < errorBlock) {
@@ -401,7 +487,7 @@ VerifyReport Verify_Image(const Image& image, unsigned threads, const Progress& 
                 stop = true;
                 break;
             }
-            Check_Block(buffer.get(), firstSector, count, tallies[b]);
+            Check_Block(buffer.data(), firstSector, count, tallies[b]);
             const std::uint64_t done =
                 doneBytes.fetch_add(count * kSectorSize) + count * kSectorSize;
             if (reports && progress)

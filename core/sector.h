@@ -69,7 +69,9 @@ struct VerifyReport {
 // Called now and then with bytes done and bytes in all, always on the calling thread.
 using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
-inline constexpr std::size_t kVerifyBlockSectors = 1792; // sectors per read, 4.0 MiB
+// Sectors per read: 588 KiB, whole pages of the file, small enough to stay in a core's cache
+// between the read and the check, and few page faults for each thread's buffer.
+inline constexpr std::size_t kVerifyBlockSectors = 256;
 
 // Set from any thread to stop a scan or repair between two blocks.
 using CancelFlag = std::atomic<bool>;

@@ -129,6 +129,9 @@ Status Save_Runs(Image& image, std::span<const ByteRun> runs, const SaveInfo& in
                  const SaveOptions& options) {
     if (!image.writable())
         return Nothing_Written(Status::Fail(Quoted(image.path()) + " è aperta in sola lettura"));
+    const auto held = image.Hold_For_Save(); // readers beside the editor wait for the save
+    if (!held)
+        return Nothing_Written(held.status());
     auto plan = Plan(image, runs, options.raw);
     if (!plan)
         return plan.status();

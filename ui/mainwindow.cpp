@@ -228,7 +228,8 @@ bool MainWindow::openImage(const QString& requested, Opening opening) {
     }
     imagePath_ = path;
     const Status opened =
-        image_.Open_Image(QFile::encodeName(path).toStdString(), OpenMode::CreateIfMissing);
+        image_.Open_Image(QFile::encodeName(path).toStdString(), OpenMode::CreateIfMissing,
+                          Access::Editor); // the command-line tool may read beside the window
     const bool open = reportOpen(opened);
     if (Refused(opened) && opening == Opening::AtStart)
         return false; // the window is never shown

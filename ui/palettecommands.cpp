@@ -99,8 +99,8 @@ void MainWindow::exportPalette() {
         return;
     }
     const std::string teamName(Team_Names(TeamList::List2D)[std::size_t(team)]);
-    const Status written =
-        Write_Palette_File(Local_Path(path), *colours, teamName + ", " + Kit_Name(kit));
+    const Status written = Write_Palette_File(
+        Local_Path(path), *colours, teamName + ", " + Kit_Name(kit), Image_Files(image_.path()));
     if (!written) {
         showFailure(failed, written.error);
         return;

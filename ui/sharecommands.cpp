@@ -109,13 +109,22 @@ void MainWindow::exportPatch() {
         return;
     const QString failed =
         QCoreApplication::translate("Velmora_Tinto", "Esportazione della patch non riuscita.");
-    auto made = Patch_From_Journal(image_);
-    if (!made) {
-        showFailure(failed, made.error());
-        return;
-    }
-    const Patch patch = std::move(made).value();
-    if (patch.records.empty()) {
+    QString path;
+    ExportPatchOptions options;
+    options.writeEmpty = false;
+    const ExportedPatch exported = Export_Patch(image_, options, [&]() -> std::string {
+        FileRequest request{Last_Folder(kPatchFolder, programFolder_), {Patch_Filter()}, 0};
+        request.fileName = QFileInfo(imagePath_).completeBaseName() + QStringLiteral(".ppf");
+        path = dialogs_.Save_File(this, request);
+        if (path.isEmpty())
+            return {};
+        Remember_Folder(kPatchFolder, path);
+        return Local_Path(path);
+    });
+    switch (exported.refusal) {
+    case ExportRefusal::None:
+        break;
+    case ExportRefusal::Empty:
         message(QMessageBox::Information,
                 QCoreApplication::translate(
                     "Velmora_Tinto",
@@ -123,40 +132,42 @@ void MainWindow::exportPatch() {
                     "salvata, o ogni salvataggio è stato annullato.\nNessuna patch è stata "
                     "creata."));
         return;
-    }
-    FileRequest request{Last_Folder(kPatchFolder, programFolder_), {Patch_Filter()}, 0};
-    request.fileName = QFileInfo(imagePath_).completeBaseName() + QStringLiteral(".ppf");
-    const QString path = dialogs_.Save_File(this, request);
-    if (path.isEmpty())
-        return;
-    Remember_Folder(kPatchFolder, path);
-    if (isOpenImage(path)) {
+    case ExportRefusal::ReplacesImage:
         message(QMessageBox::Warning,
                 QCoreApplication::translate("Velmora_Tinto",
                                             "La patch non può prendere il posto dell'immagine CD "
                                             "aperta: nessun file è stato creato."));
         return;
-    }
-    const Bytes bytes = Encode_Ppf3(patch);
-    const Status written = Write_File_Safely(Local_Path(path), Existing::Replace, [&](int fd) {
-        return Write_All(fd, bytes.data(), bytes.size());
-    });
-    if (!written) {
-        showFailure(failed, written.error);
+    case ExportRefusal::ReplacesJournal:
+        message(QMessageBox::Warning,
+                QCoreApplication::translate("Velmora_Tinto",
+                                            "La patch non può prendere il posto del registro dei "
+                                            "salvataggi dell'immagine CD: nessun file è stato "
+                                            "creato."));
+        return;
+    case ExportRefusal::NotAFile:
+    case ExportRefusal::Failed:
+        showFailure(failed, exported.status.error);
         return;
     }
-    std::size_t changed = 0;
-    for (const PatchRecord& record : patch.records)
-        changed += record.data.size();
+    if (path.isEmpty())
+        return;
     statusLine_->showOutcome(QCoreApplication::translate("Velmora_Tinto", "Patch esportata: %1")
                                  .arg(QFileInfo(path).fileName()));
-    message(QMessageBox::Information,
-            QCoreApplication::translate("Velmora_Tinto",
-                                        "Patch creata con successo:\n%1\n%2 byte cambiati in %3 "
-                                        "record.")
-                .arg(Shown_Path(path))
-                .arg(qulonglong(changed))
-                .arg(qulonglong(patch.records.size())));
+    QString text = QCoreApplication::translate("Velmora_Tinto",
+                                               "Patch creata con successo:\n%1\n%2 byte cambiati "
+                                               "in %3 record.")
+                       .arg(Shown_Path(path))
+                       .arg(qulonglong(exported.bytes))
+                       .arg(qulonglong(exported.records));
+    if (!exported.repairsLeftOut.empty())
+        text += QStringLiteral("\n\n") +
+                QCoreApplication::translate(
+                    "Velmora_Tinto",
+                    "Lasciati fuori i settori che differiscono dall'originale solo nei byte di "
+                    "controllo (EDC/ECC), cioè riparati: %1.")
+                    .arg(Sector_List(exported.repairsLeftOut));
+    message(QMessageBox::Information, text);
 }
 
 void MainWindow::applyPatch() {
@@ -172,24 +183,21 @@ void MainWindow::applyPatch() {
         QCoreApplication::translate("Velmora_Tinto", "Patch non applicata: %1").arg(name);
     const QString notAPatch =
         QCoreApplication::translate("Velmora_Tinto", "Il file \"%1\" non è una patch PPF.");
-    const OutsideFile file = Read_Outside_File(
-        path, kPpfMaxFileBytes,
-        QCoreApplication::translate("Velmora_Tinto", "Il file \"%1\" non si può leggere."),
-        notAPatch);
-    if (!file.refusal.isEmpty()) {
-        message(QMessageBox::Critical, Lines({refused, file.refusal, Nothing_Written_Line()}));
-        return;
-    }
-    const auto parsed = Parse_Ppf(file.bytes);
-    if (!parsed) {
+    const OpenedPatch opened = Open_Patch(Local_Path(path));
+    if (!opened.status) {
         message(QMessageBox::Critical,
-                Lines({refused, notAPatch.arg(Shown_Path(path)),
-                       QString::fromStdString(parsed.error()), Nothing_Written_Line()}));
+                Lines({refused,
+                       opened.unreadable
+                           ? QCoreApplication::translate("Velmora_Tinto",
+                                                         "Il file \"%1\" non si può leggere.")
+                                 .arg(Shown_Path(path))
+                           : notAPatch.arg(Shown_Path(path)),
+                       QString::fromStdString(opened.detail), Nothing_Written_Line()}));
         return;
     }
-    const Patch& patch = *parsed;
-    const QString about = Patch_About(patch);
-    if (patch.records.empty()) {
+    const PatchFile& patch = *opened.patch;
+    const QString about = Patch_About(patch.header());
+    if (patch.records() == 0) {
         message(
             QMessageBox::Information,
             QCoreApplication::translate("Velmora_Tinto", "La patch \"%1\" non contiene modifiche.")
@@ -238,14 +246,8 @@ void MainWindow::applyPatch() {
                                               Nothing_Written_Line()}));
         return;
     }
-    const auto damages = Sectors_Plan_Damages(image_, plan);
-    if (!damages) {
-        message(QMessageBox::Critical,
-                Lines({refused, QString::fromStdString(damages.error()), Nothing_Written_Line()}));
-        return;
-    }
-    bool keepValid = false;
-    if (!damages->empty()) {
+    DamagedSectors damaged = DamagedSectors::Refuse;
+    if (!plan.damaged.empty()) {
         const int answer = dialogs_.Ask(
             this, QMessageBox::Warning, QString::fromLatin1(kProgramName),
             QCoreApplication::translate(
@@ -253,19 +255,19 @@ void MainWindow::applyPatch() {
                 "La patch cambia settori validi dell'immagine CD senza i loro byte di "
                 "controllo (EDC/ECC), che poi non corrisponderebbero più. Settori: %1.\n\n"
                 "Ricalcolare i byte di controllo di questi settori, così che restino validi?")
-                .arg(Sector_List(*damages)),
+                .arg(Sector_List(plan.damaged)),
             {QCoreApplication::translate("Velmora_Tinto", "Ricalcola"),
              QCoreApplication::translate("Velmora_Tinto", "Scrivi come nella patch"),
              QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
             2);
         if (answer != 0 && answer != 1)
             return;
-        keepValid = answer == 0;
+        damaged = answer == 0 ? DamagedSectors::Recompute : DamagedSectors::AsIs;
     }
 
     ApplyPatchOptions options;
     options.force = force;
-    options.keepSectorsValid = keepValid;
+    options.damagedSectors = damaged;
     options.name = name.toStdString();
     const AppliedPatch applied = Apply_Patch(image_, patch, options);
     if (!applied.status) {

@@ -139,9 +139,12 @@ QImage Render_Sheet(std::span<const SheetTeam> teams, qreal devicePixelRatio) {
 
 Status Save_Sheet(const QImage& sheet, const QString& path, const std::string& imagePath) {
     const std::string target = QFile::encodeName(path).toStdString();
-    if (Same_File(target, imagePath))
-        return Nothing_Written(
-            Status::Fail("L'immagine PNG sostituirebbe l'immagine CD " + Quoted(target)));
+    const std::vector<KeptFile> kept = Image_Files(imagePath);
+    if (const OutputTarget checked = Check_Output(target, kept); !checked.status)
+        return checked.kept && checked.kept->path == imagePath
+                   ? Nothing_Written(Status::Fail("L'immagine PNG sostituirebbe l'immagine CD " +
+                                                  Quoted(target)))
+                   : checked.status;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -150,7 +153,7 @@ Status Save_Sheet(const QImage& sheet, const QString& path, const std::string& i
         return Nothing_Written(Status::Fail(QStringLiteral("Immagine PNG non creata (%1)")
                                                 .arg(writer.errorString())
                                                 .toStdString()));
-    return Write_File_Safely(target, Existing::Replace,
+    return Write_File_Safely(target, Existing::Replace, kept,
                              [&png](int fd) { return Write_All(fd, png.constData(), png.size()); });
 }
 

@@ -48,7 +48,8 @@ QRect Sheet_Cell(int position);
 // logical pixel.
 QImage Render_Sheet(std::span<const SheetTeam> teams, qreal devicePixelRatio);
 // Writes `sheet` as a PNG at `path`, replacing it only once the whole file is written; refused,
-// writing nothing, when `path` is the image at `imagePath` the sheet is made from.
+// writing nothing, when `path` is no regular file, or the image at `imagePath` the sheet is made
+// from or one of its journal files.
 Status Save_Sheet(const QImage& sheet, const QString& path, const std::string& imagePath);
 
 } // namespace vt::ui

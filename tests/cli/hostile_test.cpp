@@ -2,6 +2,8 @@
 
 #include "cli_harness.h"
 
+#include "image.h"
+
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -157,21 +159,32 @@ TEST_F(CliTest, APipeGivenAsAFileIsRefusedAtOnce) {
     EXPECT_FALSE(fs::exists(dir.file("out.gpl")));
 }
 
-// Replacing an image that an editor holds would make the editor's next saves vanish.
+// Replacing an image that an editor holds would make the editor's next saves vanish: held by a
+// plain lock or by the window, which lets readers look beside it.
 TEST_F(CliTest, SampleDoesNotReplaceAHeldImage) {
-    const int fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(image.c_str(), &before), 0);
-    const RunResult r = Run_Cli({"sample", image, "--force"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err.rfind("Accesso negato, Immagine CD già aperta\n", 0), 0u) << r.err;
-    struct stat after {};
-    ASSERT_EQ(::stat(image.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    ::close(fd);
-    EXPECT_EQ(Image_Bytes(), F().bytes());
+    for (const bool window : {false, true}) {
+        int fd = -1;
+        vt::Image editor;
+        if (window) {
+            ASSERT_TRUE(editor.Open_Image(image, vt::OpenMode::MustExist, vt::Access::Editor).ok);
+        } else {
+            fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(image.c_str(), &before), 0);
+        const RunResult r = Run_Cli({"sample", image, "--force"});
+        EXPECT_EQ(r.code, 1) << window;
+        EXPECT_EQ(r.err.rfind("Accesso negato, Immagine CD già aperta\n", 0), 0u) << r.err;
+        struct stat after {};
+        ASSERT_EQ(::stat(image.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << window;
+        if (fd >= 0)
+            ::close(fd);
+        editor.Close_Image();
+        EXPECT_EQ(Image_Bytes(), F().bytes());
+    }
     EXPECT_EQ(Run_Cli({"sample", image, "--force"}).code, 0); // free again
 }
 

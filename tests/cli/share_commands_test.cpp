@@ -3,6 +3,11 @@
 
 #include "cli_harness.h"
 
+#include <fstream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace clitest {
 namespace {
 
@@ -109,7 +114,10 @@ TEST_F(PatchTest, ApplyTakesTheJournalOptionsOfEverySave) {
     Set_White(kept, "5", 2);
     Set_White(kept, "6", 2); // the journal folds only past a slack over --keep
     EXPECT_EQ(Run_Cli({"apply-patch", kept, ppf, "--keep", "x"}).code, 2);
-    const RunResult one = Run_Cli({"apply-patch", kept, ppf, "--keep", "1"});
+    // The kits saved share a sector with the patch, whose check bytes it replaces: forced, and
+    // made valid again.
+    const RunResult one =
+        Run_Cli({"apply-patch", kept, ppf, "--keep", "1", "--force", "--keep-sectors-valid"});
     ASSERT_EQ(one.code, 0) << one.err;
     const std::string history = Run_Cli({"history", kept}).out;
     EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
@@ -131,6 +139,93 @@ TEST_F(PatchTest, ExportOverTheImageOrItsJournalWritesNothing) {
         EXPECT_EQ(Read_File(saved), image) << out;
         EXPECT_EQ(Read_File(journal), kept) << out;
     }
+}
+
+// What a name reaches decides: a link is followed and stays a link; only regular files are
+// replaced, and a dangling link's target is made.
+struct TargetCase {
+    std::string name;
+    std::function<void(const std::string& out, const std::string& dir)> make;
+    std::string says; // "" when the patch is written, at `lands`
+    std::string lands;
+};
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PatchTarget : public PatchTest, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(PatchTarget, OnlyRegularFilesAreReplaced) {
+    const TargetCase& c = GetParam();
+    const std::string saved = Copy("saved.bin");
+    Set_White(saved, "Italy", 2);
+    const std::string out = dir.file("out.ppf");
+    c.make(out, dir.path());
+    const bool link = fs::is_symlink(out);
+    const RunResult r = Run_Cli({"export-patch", saved, out});
+    EXPECT_EQ(fs::is_symlink(out), link);
+    if (!c.says.empty()) {
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nulla è stato scritto"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        return;
+    }
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Bytes written = Read_File(dir.file(c.lands));
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + 5), (Bytes{'P', 'P', 'F', '3', '0'}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatchTarget,
+    ::testing::Values(TargetCase{"fifo",
+                                 [](const std::string& out, const std::string&) {
+                                     ASSERT_EQ(::mkfifo(out.c_str(), 0600), 0);
+                                 },
+                                 "è una FIFO", ""},
+                      TargetCase{"linkToADevice",
+                                 [](const std::string& out, const std::string&) {
+                                     fs::create_symlink("/dev/null", out);
+                                 },
+                                 "è un dispositivo", ""},
+                      // The tool's stdout is a pipe here.
+                      TargetCase{"linkToStdout",
+                                 [](const std::string& out, const std::string&) {
+                                     fs::create_symlink("/proc/self/fd/1", out);
+                                 },
+                                 "è una FIFO", ""},
+                      TargetCase{"folder",
+                                 [](const std::string& out, const std::string&) {
+                                     fs::create_directory(out);
+                                 },
+                                 "è una cartella", ""},
+                      TargetCase{"linkToAFile",
+                                 [](const std::string& out, const std::string& dir) {
+                                     Write_File(dir + "/real.ppf", Bytes{1});
+                                     fs::create_symlink("real.ppf", out);
+                                 },
+                                 "", "real.ppf"},
+                      TargetCase{"danglingLink",
+                                 [](const std::string& out, const std::string&) {
+                                     fs::create_symlink("made.ppf", out);
+                                 },
+                                 "", "made.ppf"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(PatchTest, MadePatchNeverReplacesAJournal) {
+    const std::string changed = Copy("changed.bin");
+    Set_White(changed, "0", 1);
+    const std::string journal = changed + ".journal";
+    const Bytes kept = Read_File(journal);
+    for (const std::string& out : {journal, original + ".journal"}) {
+        const RunResult r = Run_Cli({"make-patch", original, changed, out});
+        EXPECT_EQ(r.code, 1) << out;
+        EXPECT_NE(r.err.find("sostituirebbe il registro dei salvataggi"), std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(Read_File(journal), kept);
+    EXPECT_FALSE(fs::exists(original + ".journal"));
+    EXPECT_EQ(Run_Cli({"history", changed}).code, 0);
 }
 
 TEST_F(PatchTest, ImagesOfDifferentSizesAreAUsageError) {
@@ -225,14 +320,111 @@ TEST_F(PatchTest, PrintsDescriptionAndFileIdWithoutControlCharacters) {
     EXPECT_EQ(r.out, "Descrizione: Titolo?[2J\nFILE_ID.DIZ:\nRiga 1\nRiga 2\nApplicata: p.ppf\n");
 }
 
-TEST_F(PatchTest, DamagedSectorsAreNamedOrKeptValid) {
+// The image is opened before anything of the patch is printed, and the patch's name and
+// description cannot forge a line of their own.
+TEST_F(PatchTest, ApplyOpensTheImageFirstAndPrintsNamesHarmlessly) {
+    const std::string changed = Copy("changed.bin");
+    Set_White(changed, "0", 1);
+    const std::string ppf = dir.file("p\x1b[2J\nApplicata: x.ppf");
+    ASSERT_EQ(
+        Run_Cli({"make-patch", original, changed, ppf, "--description", "Una\nApplicata: y"}).code,
+        0);
+    const RunResult missing = Run_Cli({"apply-patch", dir.file("missing.bin"), ppf});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("missing.bin"), std::string::npos) << missing.err;
+
+    const RunResult applied = Run_Cli({"apply-patch", Copy("target.bin"), ppf});
+    ASSERT_EQ(applied.code, 0) << applied.err;
+    EXPECT_EQ(applied.out, "Descrizione: Una Applicata: y\nApplicata: p?[2J Applicata: x.ppf\n");
+}
+
+// A sector another program damaged and a repair mended differs from the original only in its
+// check bytes: not part of the user's changes, unless asked for.
+TEST_F(PatchTest, ExportLeavesRepairsOutUnlessAsked) {
+    Bytes damaged = sample;
+    damaged[1000 * kSector + 2100] ^= 0xFF; // in sector 1000's ECC
+    const std::string saved = Copy("saved.bin", damaged);
+    ASSERT_EQ(Run_Cli({"repair", saved}).code, 0);
+    Set_White(saved, "Italy", 2);
+    const std::string ppf = dir.file("p.ppf");
+
+    const RunResult left = Run_Cli({"export-patch", saved, ppf});
+    ASSERT_EQ(left.code, 0) << left.err;
+    EXPECT_NE(left.err.find("(EDC/ECC): 1000 (--with-repairs li include)"), std::string::npos)
+        << left.err;
+    const std::string target = Copy("target.bin", damaged);
+    ASSERT_EQ(Run_Cli({"apply-patch", target, ppf}).code, 0);
+    Bytes expected = Read_File(saved);
+    expected[1000 * kSector + 2100] ^= 0xFF;
+    EXPECT_EQ(Read_File(target), expected);
+
+    const RunResult with = Run_Cli({"export-patch", saved, ppf, "--with-repairs"});
+    ASSERT_EQ(with.code, 0) << with.err;
+    EXPECT_EQ(with.err, "");
+    const std::string whole = Copy("whole.bin", damaged);
+    ASSERT_EQ(Run_Cli({"apply-patch", whole, ppf}).code, 0);
+    EXPECT_EQ(Read_File(whole), Read_File(saved));
+}
+
+// A patch of many tiny records, in any order and overlapping, is walked from its file: memory
+// does not grow with it (it once took 13 times the patch's size).
+TEST_F(PatchTest, LargePatchAppliesInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "memory figures mean nothing under ASan";
+#endif
+    constexpr std::uint64_t kRecords = 10'000'000; // 10 bytes each: 100 MB
+    const std::uint64_t size = sample.size();
+    const std::string ppf = dir.file("big.ppf");
+    {
+        std::ofstream out(ppf, std::ios::binary);
+        Bytes head = {'P', 'P', 'F', '3', '0', 2};
+        head.resize(60, ' ');
+        head[56] = head[57] = head[58] = head[59] = 0; // BIN, no block check, no undo data
+        out.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+        Bytes chunk;
+        for (std::uint64_t i = 0; i < kRecords; ++i) {
+            // Backwards over the image, again and again: the last record at a position wins.
+            const Bytes offset = Le((kRecords - 1 - i) % size, 8);
+            chunk.insert(chunk.end(), offset.begin(), offset.end());
+            chunk.push_back(1);
+            chunk.push_back(std::uint8_t(i));
+            if (chunk.size() >= (1 << 20) || i + 1 == kRecords) {
+                out.write(reinterpret_cast<const char*>(chunk.data()),
+                          std::streamsize(chunk.size()));
+                chunk.clear();
+            }
+        }
+    }
+    const std::string target = Copy("target.bin");
+    const RunResult r = Run_Cli({"apply-patch", target, ppf, "--write-as-is", "--no-journal"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    rusage usage{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 128 * 1024) << "KiB at most";
+    const Bytes patched = Read_File(target);
+    for (const std::uint64_t at : {std::uint64_t(0), std::uint64_t(1134 * kSector + 7), size - 1})
+        EXPECT_EQ(patched[at], std::uint8_t(kRecords - 1 - at)) << at;
+}
+
+TEST_F(PatchTest, DamagedSectorsAreRefusedUnlessToldWhatToDo) {
     // User data of sector 1134 changed without its check bytes.
     const Bytes ppf = Ppf1({Le(1134 * kSector + 100, 4), {2, 0x12, 0x34}});
-    const std::string named = Copy("named.bin");
-    const RunResult plain = Run_Cli({"apply-patch", named, Copy("p.ppf", ppf)});
-    ASSERT_EQ(plain.code, 0) << plain.err;
-    EXPECT_NE(plain.err.find("danneggiati ora (EDC/ECC): 1134 "), std::string::npos) << plain.err;
-    EXPECT_EQ(Run_Cli({"verify", named}).code, 1);
+    const std::string refused = Copy("refused.bin");
+    const RunResult plain = Run_Cli({"apply-patch", refused, Copy("p.ppf", ppf)});
+    EXPECT_EQ(plain.code, 1);
+    EXPECT_NE(plain.err.find("(EDC/ECC) i settori ora validi 1134: nulla è stato scritto"),
+              std::string::npos)
+        << plain.err;
+    EXPECT_NE(plain.err.find("--write-as-is"), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.out, "");
+    EXPECT_EQ(Read_File(refused), sample);
+    EXPECT_FALSE(fs::exists(refused + ".journal"));
+
+    const RunResult asIs = Run_Cli({"apply-patch", refused, dir.file("p.ppf"), "--write-as-is"});
+    ASSERT_EQ(asIs.code, 0) << asIs.err;
+    EXPECT_NE(asIs.err.find("danneggiati ora (EDC/ECC): 1134"), std::string::npos) << asIs.err;
+    EXPECT_EQ(Run_Cli({"verify", refused}).code, 1);
 
     const std::string kept = Copy("kept.bin");
     const RunResult valid =
@@ -242,6 +434,10 @@ TEST_F(PatchTest, DamagedSectorsAreNamedOrKeptValid) {
     EXPECT_EQ(valid.out, "Applicata: p.ppf\nSettori ricalcolati: 1134\n");
     EXPECT_EQ(Run_Cli({"verify", kept}).code, 0);
     EXPECT_EQ(Read_File(kept)[1134 * kSector + 101], 0x34);
+    EXPECT_EQ(
+        Run_Cli({"apply-patch", kept, dir.file("p.ppf"), "--keep-sectors-valid", "--write-as-is"})
+            .code,
+        2);
 }
 
 } // namespace

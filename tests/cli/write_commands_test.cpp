@@ -3,6 +3,8 @@
 
 #include "cli_harness.h"
 
+#include "image.h"
+
 #include <sys/file.h>
 
 namespace clitest {
@@ -291,6 +293,38 @@ TEST_F(CliTest, ImageHeldByAnotherProcessIsInUse) {
         EXPECT_EQ(r.out, "");
     }
     ::close(fd);
+    EXPECT_EQ(Image_Bytes(), F().bytes());
+}
+
+// The window's image: commands that only read go on beside it, between its saves, and say so.
+TEST_F(CliTest, ReadersLookBesideTheEditorBetweenItsSaves) {
+    const std::vector<std::vector<std::string>> readers = {{"teams", image},
+                                                           {"classes", image, "0"}};
+    std::vector<std::string> alone;
+    for (const auto& args : readers)
+        alone.push_back(Run_Cli(args).out);
+    vt::Image editor;
+    ASSERT_TRUE(editor.Open_Image(image, vt::OpenMode::MustExist, vt::Access::Editor).ok);
+    for (std::size_t i = 0; i < readers.size(); ++i) {
+        const RunResult r = Run_Cli(readers[i]);
+        EXPECT_EQ(r.code, 0) << readers[i][0] << ": " << r.err;
+        EXPECT_EQ(r.out, alone[i]);
+        EXPECT_EQ(r.err, "Attenzione: \"" + image +
+                             "\" è aperta nell'editor: letta com'è ora sul disco, senza le "
+                             "modifiche che l'editor non ha ancora salvato\n");
+    }
+    const RunResult write = Run_Cli({"set-classes", image, "0", "Rosso", "Blu"});
+    EXPECT_EQ(write.code, 1);
+    EXPECT_EQ(write.err.rfind("Accesso negato, Immagine CD già aperta\n", 0), 0u) << write.err;
+    {
+        const auto saving = editor.Hold_For_Save();
+        ASSERT_TRUE(saving) << saving.error();
+        const RunResult r = Run_Cli({"teams", image});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.rfind("Accesso negato, Immagine CD già aperta\n", 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    editor.Close_Image();
     EXPECT_EQ(Image_Bytes(), F().bytes());
 }
 

@@ -1,11 +1,15 @@
 #include "image.h"
 
 #include "testfiles.h"
+#include "transaction.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -173,6 +177,68 @@ TEST_F(ImageTest, MovedImageKeepsTheLock) {
     EXPECT_TRUE(moved.is_open());
     Image other;
     EXPECT_EQ(other.Open_Image(path).kind, Failure::InUse);
+}
+
+// Who holds the image, and whether a read-only open may look beside it.
+struct HolderCase {
+    const char* name;
+    Access holder;
+    bool saving;     // the holder is in the middle of a save
+    bool readerGoes; // a read-only open succeeds beside it
+};
+
+class ImageHolderTest : public ImageTest, public ::testing::WithParamInterface<HolderCase> {};
+
+TEST_P(ImageHolderTest, ReadersLookBesideTheEditorOnlyBetweenItsSaves) {
+    const HolderCase& c = GetParam();
+    Write_File(path, Counting_Bytes(64));
+    Image holder;
+    ASSERT_TRUE(holder.Open_Image(path, OpenMode::MustExist, c.holder).ok);
+    std::optional<Result<SaveHold>> save;
+    if (c.saving) {
+        save.emplace(holder.Hold_For_Save());
+        ASSERT_TRUE(*save) << save->error();
+    }
+    Image reader;
+    const Status opened = reader.Open_Image(path, OpenMode::MustExist, Access::ReadOnly);
+    if (!c.readerGoes) {
+        EXPECT_EQ(opened.kind, Failure::InUse);
+        return;
+    }
+    ASSERT_TRUE(opened.ok) << opened.error;
+    EXPECT_TRUE(reader.beside_editor());
+    EXPECT_EQ(reader.Read_Bytes(1, 64).bytes, Counting_Bytes(64));
+    EXPECT_FALSE(reader.Lock_Exclusive());
+    for (Access access : {Access::ReadWrite, Access::Editor}) // writers and windows stay refused
+        EXPECT_EQ(Image().Open_Image(path, OpenMode::MustExist, access).kind, Failure::InUse);
+    // The reader keeps the editor's saves off until it is done.
+    EXPECT_FALSE(holder.Hold_For_Save(std::chrono::milliseconds(20)));
+    reader.Close_Image();
+    EXPECT_TRUE(holder.Hold_For_Save(std::chrono::milliseconds(20)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, ImageHolderTest,
+                         ::testing::Values(HolderCase{"Editor", Access::Editor, false, true},
+                                           HolderCase{"EditorSaving", Access::Editor, true, false},
+                                           HolderCase{"Writer", Access::ReadWrite, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageTest, ReaderBesideTheEditorReadsNoHalfSave) {
+    Write_File(path, Counting_Bytes(64));
+    Image editor;
+    ASSERT_TRUE(editor.Open_Image(path, OpenMode::MustExist, Access::Editor).ok);
+    Image reader;
+    ASSERT_TRUE(reader.Open_Image(path, OpenMode::MustExist, Access::ReadOnly).ok);
+
+    const ByteRun run{1, Bytes(8, 0xEE)};
+    Status saved = Status::Fail("not run");
+    std::thread save([&] { saved = Save_Runs(editor, std::span(&run, 1), SaveInfo{"prova"}); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(reader.Read_Bytes(1, 64).bytes, Counting_Bytes(64)) << "written while read";
+    reader.Close_Image();
+    save.join();
+    EXPECT_TRUE(saved) << saved.error;
+    EXPECT_EQ(Read_File(path)[0], 0xEE);
 }
 
 // A file size limit makes the kernel refuse part of a write, as a full disk would.

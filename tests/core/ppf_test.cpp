@@ -60,8 +60,14 @@ class PpfImages : public ::testing::Test {
         Write_File(path, bytes);
         return path;
     }
+    // Sectors the edits damage are written as they are, unless told otherwise.
+    static ApplyPatchOptions As_Is() {
+        ApplyPatchOptions options;
+        options.damagedSectors = DamagedSectors::AsIs;
+        return options;
+    }
     static AppliedPatch Apply(const std::string& path, const Patch& patch,
-                              ApplyPatchOptions options = {}) {
+                              ApplyPatchOptions options = As_Is()) {
         Image image;
         EXPECT_TRUE(image.Open_Image(path, OpenMode::MustExist).ok);
         options.name = "t.ppf";
@@ -263,7 +269,7 @@ TEST_P(Refused, WritesNothing) {
     const RefusedCase& c = GetParam();
     const Patch patch = c.patch(sample);
     const std::string target = Copy("target.bin");
-    ApplyPatchOptions options;
+    ApplyPatchOptions options = As_Is();
     options.undo = c.undo;
     const AppliedPatch applied = Apply(target, patch, options);
     EXPECT_FALSE(applied.status);
@@ -306,6 +312,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   false, false},
                       RefusedCase{"undoWithoutUndoData",
                                   [](const Bytes&) { return With_Record(10, {1}); }, true, false},
+                      // 3.0 undo data says what the patch replaces: another image holds else.
+                      RefusedCase{"undoDataOfAnotherImage",
+                                  [](const Bytes& s) {
+                                      return With_Record(10, {std::uint8_t(s[10] + 1)},
+                                                         {std::uint8_t(s[10] + 2)});
+                                  },
+                                  false, true},
                       RefusedCase{"undoOnAnImageWithoutThePatch",
                                   [](const Bytes& s) {
                                       return With_Record(10, {std::uint8_t(s[10] + 1)}, {s[10]});
@@ -325,10 +338,18 @@ TEST_F(PpfImages, DamagedSectorsAreNamedOrKeptValid) {
     {
         Image image;
         ASSERT_TRUE(image.Open_Image(named, OpenMode::MustExist, Access::ReadOnly).ok);
-        const auto foreseen = Sectors_Plan_Damages(image, Check_Patch(image, patch, false, false));
-        ASSERT_TRUE(foreseen) << foreseen.error();
-        EXPECT_EQ(*foreseen, (std::vector<std::uint64_t>{3, 1134}));
+        const PatchPlan foreseen = Check_Patch(image, patch, false, false);
+        ASSERT_TRUE(foreseen.status) << foreseen.status.error;
+        EXPECT_EQ(foreseen.damaged, (std::vector<std::uint64_t>{3, 1134}));
     }
+    // Unless told what to do with them, nothing is written.
+    const AppliedPatch refused = Apply(named, patch, {});
+    EXPECT_FALSE(refused.status);
+    EXPECT_TRUE(refused.wouldDamage);
+    EXPECT_EQ(refused.damaged, (std::vector<std::uint64_t>{3, 1134}));
+    EXPECT_NE(refused.status.error.find("3, 1134"), std::string::npos) << refused.status.error;
+    EXPECT_EQ(Read_File(named), sample);
+
     const AppliedPatch plain = Apply(named, patch);
     ASSERT_TRUE(plain.status) << plain.status.error;
     EXPECT_EQ(plain.damaged, (std::vector<std::uint64_t>{3, 1134}));
@@ -336,7 +357,7 @@ TEST_F(PpfImages, DamagedSectorsAreNamedOrKeptValid) {
 
     const std::string kept = Copy("kept.bin");
     ApplyPatchOptions keep;
-    keep.keepSectorsValid = true;
+    keep.damagedSectors = DamagedSectors::Recompute;
     const AppliedPatch valid = Apply(kept, patch, keep);
     ASSERT_TRUE(valid.status) << valid.status.error;
     EXPECT_TRUE(valid.damaged.empty());
@@ -363,14 +384,12 @@ TEST(PpfRecords, OverlappingRecordsLeaveTheLaterBytesAndUndoTheEarlierOnes) {
     p.records.push_back({8, {2, 2, 2, 2}, {0, 0, 1, 1}});
     Image image;
     ASSERT_TRUE(image.Open_Image(path, OpenMode::MustExist).ok);
-    const PatchPlan forward = Check_Patch(image, p, false, false);
-    ASSERT_TRUE(forward.status);
-    ASSERT_EQ(forward.runs.size(), 1u);
-    EXPECT_EQ(forward.runs[0].position, 9);
-    EXPECT_EQ(forward.runs[0].bytes, (Bytes{2, 2, 2, 2, 1, 1}));
     ApplyPatchOptions o;
     o.name = "x";
     ASSERT_TRUE(Apply_Patch(image, p, o).status);
+    Bytes patched(64, 0);
+    std::copy_n(Bytes{2, 2, 2, 2, 1, 1}.begin(), 6, patched.begin() + 8);
+    EXPECT_EQ(Read_File(path), patched);
     o.undo = true;
     ASSERT_TRUE(Apply_Patch(image, p, o).status);
     image.Close_Image();

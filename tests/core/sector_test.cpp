@@ -72,7 +72,8 @@ TEST(SectorCodec, PublishedForm2Vector) {
 TEST(SectorCodec, EdcMatchesBitwiseCrcAtEveryTailLength) {
     Sector s{};
     Fill(s, 0, kSectorSize, 7);
-    for (std::size_t n : {0, 1, 3, 7, 8, 15, 16, 17, 31, 33, 2056, 2063, 2332})
+    for (std::size_t n : {0,  1,  3,  7,   8,   15,  16,  17,   31,   33,   63,   64,
+                          65, 79, 80, 127, 128, 129, 200, 2056, 2063, 2064, 2332, 2352})
         EXPECT_EQ(Edc(std::span(s).first(n)), Crc_Bitwise(std::span(s).first(n))) << n << " bytes";
 }
 
@@ -323,7 +324,9 @@ TEST(VerifyImage, SameResultOnAnyThreadCount) {
     for (std::size_t i = 0; i < sectors; ++i)
         Put(bytes, i,
             Make_Sector(i % 3 ? SectorKind::Mode2Form1 : SectorKind::Mode1, std::uint32_t(i), i));
-    const std::vector<std::uint64_t> damaged{0, 1791, 1792, 3000, 5375, sectors - 1};
+    constexpr std::uint64_t kBlock = kVerifyBlockSectors;
+    const std::vector<std::uint64_t> damaged{
+        0, kBlock - 1, kBlock, kBlock + kBlock / 2, 3 * kBlock - 1, sectors - 1}; // at block edges
     for (std::uint64_t s : damaged)
         bytes[s * kSectorSize + 100] ^= 1;
     file.Write(bytes);

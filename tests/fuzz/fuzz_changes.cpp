@@ -31,26 +31,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     // The image ends anywhere in the last sectors, a partial sector included.
     const std::size_t imageSize = kFieldsFrom + kSpan + (data[0] | data[1] << 8) % 8000;
-    static vt::Bytes before;
-    before.assign(imageSize, 0);
-    vt::Bytes after = before;
-    std::size_t changed = 0;
+    // Both sides stay allocated across runs; only the bytes a run pokes are compared and reset.
+    static vt::Bytes before(kFieldsFrom + kSpan + 8000, 0);
+    static vt::Bytes after = before;
+    before.resize(imageSize);
+    after.resize(imageSize);
+    std::size_t low = imageSize, high = 0;
     for (std::size_t i = 2; i + 4 <= size;) {
         const std::size_t at = kFieldsFrom + (data[i] | data[i + 1] << 8 | data[i + 2] << 16) %
                                                  (imageSize - kFieldsFrom);
         const std::size_t length = std::min<std::size_t>(data[i + 3] % 64, imageSize - at);
         i += 4;
-        for (std::size_t k = 0; k < length && i < size; ++k, ++i)
+        for (std::size_t k = 0; k < length && i < size; ++k, ++i) {
             after[at + k] = data[i];
+            low = std::min(low, at + k);
+            high = std::max(high, at + k + 1);
+        }
     }
     vt::ChangeCollector collector(From(before), From(after), imageSize);
-    for (std::size_t i = 0; i < imageSize;) {
+    std::size_t changed = 0;
+    for (std::size_t i = low; i < high;) {
         if (before[i] == after[i]) {
             ++i;
             continue;
         }
         std::size_t j = i;
-        while (j < imageSize && before[j] != after[j])
+        while (j < high && before[j] != after[j])
             ++j;
         vt::fuzz::Require(collector.Add(i, j - i).ok);
         changed += j - i;
@@ -65,5 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             !std::binary_search(report->otherSectors.begin(), report->otherSectors.end(), s));
     for (const vt::PaletteChange& c : report->palettes)
         vt::fuzz::Require(c.old.has_value() && *c.old != c.now && c.now.size() == 4);
+    for (std::size_t i = low; i < high; ++i)
+        after[i] = 0;
     return 0;
 }

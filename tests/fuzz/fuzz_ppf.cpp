@@ -1,5 +1,6 @@
-// The PPF reader: any bytes give a patch or a failure; a patch survives being written as 3.0 and
-// read again, and checking it against an image never fails hard.
+// The PPF readers: any bytes give a patch or a failure, the same from memory as streamed from a
+// file; a patch survives being written as 3.0 and read again, and checking it against an image
+// never fails hard.
 
 #include "fuzz_target.h"
 
@@ -8,12 +9,31 @@
 
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// The patch as a file of its own (Memory_File holds the image).
+std::string Patch_File(const std::uint8_t* data, std::size_t size) {
+    static const int fd = ::memfd_create("vt-fuzz-ppf", MFD_CLOEXEC);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
+        (size > 0 && ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
+        std::abort();
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto patch = vt::Parse_Ppf(std::span(data, size));
+    const vt::OpenedPatch streamed = vt::Open_Patch(Patch_File(data, size));
+    vt::fuzz::Require(streamed.status.ok == patch.ok());
     if (!patch) {
-        vt::fuzz::Require(!patch.error().empty());
+        vt::fuzz::Require(!patch.error().empty() && !streamed.status.error.empty());
         return 0;
     }
+    vt::fuzz::Require(streamed.patch->records() == patch->records.size());
     vt::Patch three = *patch;
     three.version = 3;
     three.originalSize.reset();
@@ -34,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          vt::Access::ReadOnly))
         return 0;
     for (const bool undo : {false, true}) {
-        const vt::PatchPlan plan = vt::Check_Patch(open, *patch, undo, true);
-        for (const vt::ByteRun& run : plan.runs)
-            vt::fuzz::Require(run.position >= 1 &&
-                              std::size_t(run.position - 1) + run.bytes.size() <= image.size());
+        const vt::PatchPlan plan = vt::Check_Patch(open, *streamed.patch, undo, true);
+        vt::fuzz::Require(plan.status.ok || !plan.status.error.empty());
+        for (const std::uint64_t sector : plan.damaged)
+            vt::fuzz::Require((sector + 1) * 2352 <= image.size());
     }
     return 0;
 }

@@ -29,7 +29,7 @@ esac
 grep -q '^editor ' "$LOG" || { echo "scripts/run did not start the editor"; fail=1; }
 
 : >"$LOG"
-bash "$TMP/root/scripts/test" >/dev/null
+env -u CI -u VT_TEST_ASAN bash "$TMP/root/scripts/test" >/dev/null
 build=$(grep '^cmake --build' "$LOG")
 case "$build" in
 *--target*) echo "scripts/test builds only some targets: $build"; fail=1 ;;

@@ -6,9 +6,12 @@
 #include <sheet.h>
 #include <swatch.h>
 
+#include <faults.h>
 #include <teams.h>
+#include <transaction.h>
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -19,6 +22,9 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace fixture;
 
@@ -333,6 +339,39 @@ class OverviewTest : public QObject {
                  *vt::ui::Caption_Colour(Slot_Text(85, 2, 15)));
     }
 
+    // --sheet opens read-only and draws the image as it stands, saying that a save did not end.
+    void sheetWarnsOfAnUnfinishedSave() {
+        QTemporaryDir dir;
+        const QString gamePath = dir.filePath(QStringLiteral("game.bin"));
+        {
+            Image game(gamePath);
+            Fill_Standard(game);
+        }
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) { // a save that ends after its record is flushed, before the image write
+            vt::Image image;
+            if (!image.Open_Image(QFile::encodeName(gamePath).toStdString(),
+                                  vt::OpenMode::MustExist))
+                ::_exit(1);
+            vt::Io_Faults() = {}; // the counts so far are the parent's
+            vt::Io_Faults().dieAtStep = 2;
+            const std::vector<vt::ByteRun> runs{{1000, {0xA1, 0xB2, 0xC3}}};
+            const vt::Status saved =
+                vt::Save_Runs(image, std::span<const vt::ByteRun>(runs), {"x", 0, -1});
+            std::fprintf(stderr, "%s\n", saved.error.c_str());
+            ::_exit(saved ? 0 : 2);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(WEXITSTATUS(status), vt::kDiedAtStep);
+        const QByteArray before = Read_All(gamePath);
+        QString errors;
+        QCOMPARE(Run_Sheet({dir.filePath(QStringLiteral("out.png")), gamePath}, &errors), 0);
+        QVERIFY2(errors.contains(QStringLiteral("Attenzione")), qPrintable(errors));
+        QCOMPARE(Read_All(gamePath), before);
+    }
+
     void sheetCommandFailures_data() {
         QTest::addColumn<QString>("image");
         QTest::addColumn<QString>("out");
@@ -350,6 +389,11 @@ class OverviewTest : public QObject {
                                          << "" << none << 2 << "--sheet";
         QTest::newRow("output is the image") << "game.bin"
                                              << "game.bin" << none << 1 << "sostituirebbe";
+        QTest::newRow("output is the journal")
+            << "game.bin"
+            << "game.bin.journal" << none << 1 << "registro dei salvataggi";
+        QTest::newRow("output links to a device") << "game.bin"
+                                                  << "device.png" << none << 1 << "dispositivo";
         QTest::newRow("unknown language")
             << "game.bin"
             << "out.png" << QStringList{"--lang", "xx"} << 2 << "lingua sconosciuta";
@@ -374,6 +418,8 @@ class OverviewTest : public QObject {
 
         const QString gamePath = dir.filePath(QStringLiteral("game.bin"));
         const QByteArray game = Read_All(gamePath);
+        const QString device = dir.filePath(QStringLiteral("device.png"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), device));
 
         QStringList arguments{dir.filePath(image)};
         if (!out.isEmpty())
@@ -385,6 +431,8 @@ class OverviewTest : public QObject {
         QCOMPARE(Run_Sheet(arguments, &errors), exitCode);
         QVERIFY2(errors.contains(said), qPrintable(errors));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("out.png"))));
+        QVERIFY(!QFile::exists(gamePath + QStringLiteral(".journal")));
+        QVERIFY(QFileInfo(device).isSymLink());
         QCOMPARE(Read_All(gamePath), game);
     }
 };

@@ -15,6 +15,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 using namespace fixture;
 
 namespace {
@@ -76,6 +78,8 @@ class ShareTest : public QObject {
 
     void exportedPatchGivesTheSavedImage();
     void nothingSavedNoPatch();
+    void exportReplacesOnlyRegularFiles_data();
+    void exportReplacesOnlyRegularFiles();
     void refusedPatches_data();
     void refusedPatches();
     void damagedSectors_data();
@@ -144,6 +148,43 @@ void ShareTest::nothingSavedNoPatch() {
     Trigger(h, "actEsportaPatch");
     QVERIFY(h.dialogs.saveRequests.empty());
     QVERIFY(Last_Message(h).contains(QStringLiteral("non ha modifiche salvate")));
+}
+
+void ShareTest::exportReplacesOnlyRegularFiles_data() {
+    QTest::addColumn<QString>("target"); // "image", "journal", or a name in the folder
+    QTest::addColumn<QString>("told");
+    QTest::newRow("the image") << "image"
+                               << "prendere il posto dell'immagine CD aperta";
+    QTest::newRow("its journal") << "journal"
+                                 << "prendere il posto del registro dei salvataggi";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "è una FIFO: nulla è stato scritto";
+}
+
+void ShareTest::exportReplacesOnlyRegularFiles() {
+    QFETCH(QString, target);
+    QFETCH(QString, told);
+    Harness h;
+    QVERIFY(h.Start());
+    Save_Edit(h, 0, 8);
+    const QString journal =
+        QString::fromStdString(vt::Journal_Path(QFile::encodeName(h.imagePath).toStdString()));
+    QString path = h.dir.filePath(target);
+    if (target == QStringLiteral("image"))
+        path = h.imagePath;
+    else if (target == QStringLiteral("journal"))
+        path = journal;
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const QByteArray image = Read_All(h.imagePath), kept = Read_All(journal);
+    h.dialogs.Answer(path);
+    Trigger(h, "actEsportaPatch");
+    QVERIFY2(Last_Message(h).contains(told), qPrintable(Last_Message(h)));
+    QCOMPARE(Read_All(h.imagePath), image);
+    QCOMPARE(Read_All(journal), kept);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QVERIFY(target != QStringLiteral("fifo") || S_ISFIFO(info.st_mode));
 }
 
 void ShareTest::refusedPatches_data() {
