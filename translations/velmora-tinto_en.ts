@@ -678,20 +678,8 @@ Applied to another image, the patch can spoil it. Apply it anyway?</translation>
         <translation>Do not apply</translation>
     </message>
     <message>
-        <source>Applica comunque</source>
-        <translation>Apply anyway</translation>
-    </message>
-    <message>
         <source>Applicare la patch &quot;%1&quot; all&apos;immagine CD?</source>
         <translation>Apply the patch &quot;%1&quot; to the CD image?</translation>
-    </message>
-    <message>
-        <source>
-
-&quot;Annulla salvataggio&quot; la toglie di nuovo.</source>
-        <translation>
-
-&quot;Undo save&quot; takes it out again.</translation>
     </message>
     <message>
         <source>Applica</source>
@@ -1126,6 +1114,14 @@ To undo or redo a save they have to be dropped. Drop them?</translation>
     <message>
         <source>Conflitti tra le patch scelte:</source>
         <translation>Conflicts between the chosen patches:</translation>
+    </message>
+    <message>
+        <source>Le modifiche della patch &quot;%1&quot; non si possono mostrare:</source>
+        <translation>The changes of the patch &quot;%1&quot; cannot be shown:</translation>
+    </message>
+    <message>
+        <source>&quot;Annulla salvataggio&quot; la toglie di nuovo.</source>
+        <translation>&quot;Undo save&quot; takes it out again.</translation>
     </message>
 </context>
 <context>

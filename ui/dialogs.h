@@ -41,6 +41,7 @@ struct PatchPreviewRequest {
 
 // What a preview showed, read off its controls.
 struct PatchPreviewShown {
+    QString heading;       // the patch's name, its description, what its checks found
     QString state;         // "già applicata", "applicata in parte", "per un'altra immagine" or ""
     QStringList teams;     // names, in the order shown
     QStringList words;     // each team's changes, its lines joined by '\n'

@@ -112,6 +112,7 @@ bool PatchPreview::canApply() const {
 
 PatchPreviewShown PatchPreview::shown() const {
     PatchPreviewShown seen;
+    seen.heading = findChild<QLabel*>(QStringLiteral("lblPatch"))->text();
     seen.state = stateWords_;
     if (const QWidget* rows = list_->widget())
         for (const QWidget* row : rows->findChildren<QWidget*>(QStringLiteral("rowSquadra"),

@@ -16,7 +16,9 @@
 #include <kitfile.h>
 #include <palette.h>
 #include <palettefile.h>
+#include <patchchanges.h>
 #include <ppf.h>
+#include <teamimport.h>
 #include <teams.h>
 
 #include <QAction>
@@ -50,6 +52,51 @@ QString Patch_About(const Patch& patch) {
         lines << QCoreApplication::translate("Velmora_Tinto", "FILE_ID.DIZ:\n%1")
                      .arg(QString::fromStdString(Printable_Text(*patch.fileIdDiz)).trimmed());
     return lines.isEmpty() ? QString() : QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+}
+
+// Shows what the patch would change and what its checks found, before anything is written: true
+// for "Applica". When its changes cannot be told, a plain question stands in.
+bool Ask_Preview(Dialogs& dialogs, QWidget* parent, const Image& image, const PatchFile& patch,
+                 const QString& name, const QString& about, const PatchPlan& plan) {
+    const bool otherImage = !plan.status && plan.otherImage;
+    QStringList details;
+    if (!about.trimmed().isEmpty())
+        details << about.trimmed();
+    if (otherImage)
+        details << QCoreApplication::translate("Velmora_Tinto",
+                                               "La patch \"%1\" non è per questa immagine CD:\n%2.")
+                           .arg(name, QString::fromStdString(plan.status.error)) +
+                       QCoreApplication::translate(
+                           "Velmora_Tinto", "\n\nApplicata a un'altra immagine, la patch può "
+                                            "rovinarla. Applicarla comunque?");
+    const auto changes = Patch_Changes(image, patch);
+    if (!changes)
+        return dialogs.Ask(
+                   parent, QMessageBox::Warning, QString::fromLatin1(kProgramName),
+                   Lines({QCoreApplication::translate(
+                              "Velmora_Tinto",
+                              "Le modifiche della patch \"%1\" non si possono mostrare:")
+                              .arg(name),
+                          QString::fromStdString(changes.error()), details.join('\n'),
+                          QCoreApplication::translate("Velmora_Tinto", "Applicare la patch \"%1\" "
+                                                                       "all'immagine CD?")
+                              .arg(name)}),
+                   {QCoreApplication::translate("Velmora_Tinto", "Applica"),
+                    QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
+                   1) == 0;
+    PatchPreviewRequest request;
+    request.name = name;
+    details << QCoreApplication::translate("Velmora_Tinto",
+                                           "\"Annulla salvataggio\" la toglie di nuovo.");
+    request.details = details.join(QLatin1Char('\n'));
+    request.report = changes->report;
+    request.before = Image_Side(image);
+    request.after = changes->after;
+    request.state = changes->fit == PatchFit::Applied         ? PatchState::Applied
+                    : otherImage                              ? PatchState::OtherImage
+                    : changes->fit == PatchFit::PartlyApplied ? PatchState::PartlyApplied
+                                                              : PatchState::Applicable;
+    return dialogs.Preview_Patch(parent, request);
 }
 
 } // namespace
@@ -206,40 +253,16 @@ void MainWindow::applyPatch() {
         return;
     }
 
-    // Checked whole before anything is written; the user decides on what the checks find.
+    // Checked whole and shown before anything is written; the user decides on what was found.
     bool force = false;
     PatchPlan plan = Check_Patch(image_, patch, false, false);
-    if (!plan.status && plan.otherImage) {
-        const int answer = dialogs_.Ask(
-            this, QMessageBox::Warning, QString::fromLatin1(kProgramName),
-            QCoreApplication::translate("Velmora_Tinto",
-                                        "La patch \"%1\" non è per questa immagine CD:\n%2.")
-                    .arg(name, QString::fromStdString(plan.status.error)) +
-                about +
-                QCoreApplication::translate("Velmora_Tinto",
-                                            "\n\nApplicata a un'altra immagine, la patch può "
-                                            "rovinarla. Applicarla comunque?"),
-            {QCoreApplication::translate("Velmora_Tinto", "Non applicare"),
-             QCoreApplication::translate("Velmora_Tinto", "Applica comunque")},
-            0);
-        if (answer != 1)
+    if (plan.status || plan.otherImage) {
+        if (!Ask_Preview(dialogs_, this, image_, patch, name, about, plan))
             return;
-        force = true;
-        plan = Check_Patch(image_, patch, false, true);
-    } else if (plan.status) {
-        const int answer = dialogs_.Ask(
-            this, QMessageBox::Question, QString::fromLatin1(kProgramName),
-            QCoreApplication::translate("Velmora_Tinto",
-                                        "Applicare la patch \"%1\" all'immagine CD?")
-                    .arg(name) +
-                about +
-                QCoreApplication::translate("Velmora_Tinto",
-                                            "\n\n\"Annulla salvataggio\" la toglie di nuovo."),
-            {QCoreApplication::translate("Velmora_Tinto", "Applica"),
-             QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
-            1);
-        if (answer != 0)
-            return;
+        if (!plan.status) {
+            force = true;
+            plan = Check_Patch(image_, patch, false, true);
+        }
     }
     if (!plan.status) {
         message(QMessageBox::Critical, Lines({refused, QString::fromStdString(plan.status.error),

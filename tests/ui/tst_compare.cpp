@@ -6,6 +6,7 @@
 #include <patchpreview.h>
 
 #include <changes.h>
+#include <ppf.h>
 #include <teamimport.h>
 
 #include <QAction>
@@ -134,6 +135,7 @@ class CompareTest : public QObject {
     void previewShowsChanges_data();
     void previewShowsChanges();
     void previewButtons();
+    void applyPatchShowsThePreviewFirst();
 
   private:
     Settings_Sandbox sandbox_;
@@ -399,6 +401,47 @@ void CompareTest::previewButtons() {
         QTest::mouseClick(apply, Qt::LeftButton);
         QCOMPARE(preview.result(), int(QDialog::Accepted));
     }
+}
+
+// "Applica patch…" with a patch made from the other image: the preview lists its teams, nothing is
+// written before "Applica", and once applied the same patch reads as applied.
+void CompareTest::applyPatchShowsThePreviewFirst() {
+    Harness h;
+    const QString original = h.dir.filePath(QStringLiteral("original.bin"));
+    QVERIFY(QFile::copy(h.imagePath, original));
+    const QString other = Make_Other_Image(h.dir.filePath(QStringLiteral("other.bin")));
+    const QString patch = h.dir.filePath(QStringLiteral("mod.ppf"));
+    QVERIFY(vt::Make_Patch(QFile::encodeName(original).toStdString(),
+                           QFile::encodeName(other).toStdString(),
+                           QFile::encodeName(patch).toStdString())
+                .status);
+    QVERIFY(h.Start());
+    const QByteArray before = Read_All(h.imagePath);
+    QByteArray whileShown;
+    h.dialogs.duringPreview = [&] { whileShown = Read_All(h.imagePath); };
+    const auto apply = [&](bool answer) {
+        h.dialogs.Answer(patch);
+        h.dialogs.Answer_Preview(answer);
+        h.Get<QAction>(QStringLiteral("actApplicaPatch"))->trigger();
+    };
+
+    apply(false); // "Annulla"
+    QCOMPARE(h.dialogs.previews.size(), std::size_t(1));
+    const vt::ui::PatchPreviewShown& first = h.dialogs.previews[0];
+    QCOMPARE(first.teams, (QStringList{Team_Text(kIreland), Team_Text(kItaly), Team_Text(kCzech),
+                                       Team_Text(kEuroAll)}));
+    QCOMPARE(first.state, QString());
+    QCOMPARE(first.counts, QStringLiteral("Settori con soli byte di controllo cambiati: 0. Altri "
+                                          "byte cambiati: 1."));
+    QCOMPARE(Read_All(h.imagePath), before);
+    QVERIFY(!h.Get<QToolButton>(QStringLiteral("cmdAnnullaSalvataggio"))->isEnabled());
+
+    apply(true); // "Applica"
+    QCOMPARE(whileShown, before);
+    QCOMPARE(Read_All(h.imagePath), Read_All(other));
+    apply(false);
+    QCOMPARE(h.dialogs.previews.back().state, QStringLiteral("già applicata"));
+    QVERIFY(h.dialogs.previews.back().teams.isEmpty());
 }
 
 QTEST_MAIN(CompareTest)
