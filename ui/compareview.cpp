@@ -106,6 +106,12 @@ QString CompareView::setSource(const QString& path) {
     return QString();
 }
 
+void CompareView::closeEvent(QCloseEvent* event) {
+    source_->Close_Image();
+    list_->setTeams({});
+    QWidget::closeEvent(event);
+}
+
 void CompareView::imageChanged() {
     if (source_->is_open())
         compare();

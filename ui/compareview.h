@@ -37,6 +37,10 @@ class CompareView : public QWidget {
     // The open image was written or replaced: compared again.
     void imageChanged();
 
+  protected:
+    // A closed comparison lets go of the other image.
+    void closeEvent(QCloseEvent* event) override;
+
   signals:
     // "Importa squadre selezionate" was pressed with at least one team ticked.
     void importRequested();

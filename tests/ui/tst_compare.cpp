@@ -176,6 +176,12 @@ void CompareTest::listsDifferingTeams() {
              qPrintable(summary));
     QVERIFY(!shown.view->findChild<QPushButton*>(QStringLiteral("cmdImportaSquadre"))->isEnabled());
 
+    // Closed, the comparison lets go of the other image.
+    QVERIFY(shown.view->close());
+    vt::Image writer;
+    QVERIFY(writer.Open_Image(QFile::encodeName(other).toStdString(), vt::OpenMode::MustExist));
+    writer.Close_Image();
+
     // The same image again: nothing differs.
     const QString same = h.dir.filePath(QStringLiteral("same.bin"));
     QVERIFY(QFile::copy(h.imagePath, same));
