@@ -1123,6 +1123,14 @@ To undo or redo a save they have to be dropped. Drop them?</translation>
         <source>&quot;Annulla salvataggio&quot; la toglie di nuovo.</source>
         <translation>&quot;Undo save&quot; takes it out again.</translation>
     </message>
+    <message>
+        <source>&amp;Applica</source>
+        <translation>&amp;Apply</translation>
+    </message>
+    <message>
+        <source>A&amp;nnulla</source>
+        <translation>&amp;Cancel</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

@@ -82,8 +82,8 @@ PatchPreview::PatchPreview(const PatchPreviewRequest& request, QWidget* parent) 
     conflictCaption->setVisible(!request.conflicts.isEmpty());
     conflicts_->setVisible(!request.conflicts.isEmpty());
 
-    apply_ = Button(QCoreApplication::translate("Velmora_Tinto", "Applica"), "cmdApplica");
-    auto* cancel = Button(QCoreApplication::translate("Velmora_Tinto", "Annulla"), "cmdAnnulla");
+    apply_ = Button(QCoreApplication::translate("Velmora_Tinto", "&Applica"), "cmdApplica");
+    auto* cancel = Button(QCoreApplication::translate("Velmora_Tinto", "A&nnulla"), "cmdAnnulla");
     apply_->setEnabled(bool(teams));
     // A patch for another image, or with conflicts, is not applied by a mere Enter.
     const bool risky = !request.conflicts.isEmpty() || request.state == PatchState::OtherImage;
