@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -194,6 +195,10 @@ ChangeListView::ChangeListView(bool tickable, QWidget* parent)
 }
 
 void ChangeListView::setTeams(std::vector<ChangedTeam> teams) {
+    // The same teams read again (the image was written) keep their ticks.
+    std::vector<int> wasTicked;
+    for (const ChangedTeam* team : ticked())
+        wasTicked.push_back(team->team3d);
     teams_ = std::move(teams);
     ticks_.clear();
     rows_ = new QWidget;
@@ -210,6 +215,8 @@ void ChangeListView::setTeams(std::vector<ChangedTeam> teams) {
             bold.setBold(true);
             tick->setFont(bold);
             tick->setEnabled(team.importable);
+            tick->setChecked(team.importable && std::find(wasTicked.begin(), wasTicked.end(),
+                                                          team.team3d) != wasTicked.end());
             if (!team.importable)
                 tick->setToolTip(QCoreApplication::translate(
                     "Velmora_Tinto", "Differisce solo nel nome, che l'importazione non copia"));

@@ -43,6 +43,7 @@ class ChangeListView : public QScrollArea {
   public:
     ChangeListView(bool tickable, QWidget* parent = nullptr);
 
+    // Teams ticked before stay ticked while they are listed.
     void setTeams(std::vector<ChangedTeam> teams);
     const std::vector<ChangedTeam>& teams() const { return teams_; }
     // The ticked rows, in list order (none unless tickable).

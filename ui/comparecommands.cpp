@@ -61,11 +61,12 @@ void MainWindow::compareWith() {
 
 void MainWindow::importCompared() {
     // Through the save question: the team shown may be among those copied.
+    const TeamPick pick = compare_->pick();
     if (!settleUnsavedChanges() || !image_.is_open())
         return;
     const QString failed =
         QCoreApplication::translate("Velmora_Tinto", "Importazione delle squadre non riuscita.");
-    const auto runs = Team_Import_Runs(Image_Side(compare_->source()), compare_->pick());
+    const auto runs = Team_Import_Runs(Image_Side(compare_->source()), pick);
     if (!runs) {
         showFailure(failed, runs.error() + ": " + Nothing_Saved_Text().toStdString());
         return;

@@ -302,6 +302,7 @@ void CompareTest::importAsksAboutUnsavedEdits_data() {
     QTest::addColumn<bool>("imported");
     QTest::newRow("stay") << SaveChoice::Stay << false;
     QTest::newRow("drop the edit") << SaveChoice::Discard << true;
+    QTest::newRow("save the edit first") << SaveChoice::Save << true;
 }
 
 void CompareTest::importAsksAboutUnsavedEdits() {
@@ -325,8 +326,11 @@ void CompareTest::importAsksAboutUnsavedEdits() {
     QVERIFY2(h.dialogs.saveQuestions[0].contains(Team_Text(kItaly)),
              qPrintable(h.dialogs.saveQuestions[0]));
     QCOMPARE(Read_All(h.imagePath) != original, imported);
-    if (imported)
+    if (imported) {
         QCOMPARE(h.Caption(3), QStringLiteral("1F00"));
+        const Span kit = Field(Kit_Pos(kItaly, 1), 30);
+        QCOMPARE(Read_All(h.imagePath).mid(kit.begin, 30), Read_All(other).mid(kit.begin, 30));
+    }
 }
 
 void CompareTest::previewShowsChanges_data() {
