@@ -130,6 +130,7 @@ class CompareTest : public QObject {
     void refusedImages();
     void importTicked_data();
     void importTicked();
+    void importRefusesClashingClasses();
     void importAsksAboutUnsavedEdits_data();
     void importAsksAboutUnsavedEdits();
     void previewShowsChanges_data();
@@ -295,6 +296,30 @@ void CompareTest::importTicked() {
     QCOMPARE(h.Caption(3), slot3);
     QVERIFY(h.dialogs.messages.back().text.contains(QStringLiteral("Squadre da other.bin")));
     QVERIFY(!h.Get<QToolButton>(QStringLiteral("cmdAnnullaSalvataggio"))->isEnabled());
+}
+
+// Classes the clash rule forbids are not copied, nor anything else of that import.
+void CompareTest::importRefusesClashingClasses() {
+    Harness h;
+    QVERIFY(h.Start());
+    const QString other = Make_Other_Image(h.dir.filePath(QStringLiteral("other.bin")));
+    // Bianco and Giallo, both light.
+    Poke_File(other, Home_Pos(kIreland) - 1, Hex("FF7F"));
+    Poke_File(other, Away_Pos(kIreland) - 1, Hex("FF03"));
+    const QByteArray original = Read_All(h.imagePath);
+    const Compared shown = Compare_With(h, other);
+    QTest::mouseClick(Tick_Of(shown, kItaly), Qt::LeftButton);
+    QTest::mouseClick(Tick_Of(shown, kIreland), Qt::LeftButton);
+    QTest::mouseClick(shown.view->findChild<QPushButton*>(QStringLiteral("cmdImportaSquadre")),
+                      Qt::LeftButton);
+    QCOMPARE(h.dialogs.messages.size(), std::size_t(1));
+    const QString text = h.dialogs.messages[0].text;
+    QVERIFY2(text.contains(QStringLiteral("Le classi di Ireland nella sorgente (Bianco, Giallo) si "
+                                          "confondono in campo")) &&
+                 text.contains(QStringLiteral("nulla è stato salvato")),
+             qPrintable(text));
+    QCOMPARE(h.dialogs.messages[0].icon, QMessageBox::Critical);
+    QCOMPARE(Read_All(h.imagePath), original);
 }
 
 void CompareTest::importAsksAboutUnsavedEdits_data() {
