@@ -1,8 +1,10 @@
-// vt_ui_compare_shots FOLDER: PNGs of "Confronta con…" and of the patch preview, to look at them.
+// vt_ui_compare_shots FOLDER [LANGUAGE]: PNGs of "Confronta con…" and of the patch preview, to look
+// at them.
 
 #include "compare_fixture.h"
 #include "shots.h"
 
+#include <language.h>
 #include <patchpreview.h>
 
 #include <changes.h>
@@ -15,9 +17,12 @@
 int main(int argc, char* argv[]) {
     static fixture::Settings_Sandbox settings;
     QApplication app(argc, argv);
-    const std::optional<QDir> folder = Shot_Folder(argc, argv, "vt_ui_compare_shots FOLDER");
+    const std::optional<QDir> folder =
+        Shot_Folder(argc, argv, "vt_ui_compare_shots FOLDER [LANGUAGE]");
     if (!folder)
         return 2;
+    const auto translators =
+        vt::ui::Install_Translations(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
     fixture::Harness h;
     if (!h.Start())
         return 1;
