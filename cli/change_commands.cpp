@@ -6,6 +6,7 @@
 #include "changes.h"
 #include "hextext.h"
 #include "palette.h"
+#include "patchinfo.h"
 #include "teamimport.h"
 
 #include <filesystem>
@@ -235,6 +236,48 @@ int Cmd_Restore(const ParsedArgs& args) {
         !saved)
         return Fail(kExitFailed, "Salvataggio non riuscito: " + saved.error);
     return Emit(Report_Text(*changes, true));
+}
+
+namespace {
+
+std::string State_Words(PatchState state) {
+    switch (state) {
+    case PatchState::Applicable:
+        return "applicabile";
+    case PatchState::Applied:
+        return "già applicata";
+    case PatchState::PartlyApplied:
+        return "applicata in parte";
+    case PatchState::OtherImage:
+        return "per un'altra immagine";
+    }
+    return {};
+}
+
+} // namespace
+
+int Cmd_Patch_Info(const ParsedArgs& args) {
+    Image image;
+    const bool against = args.has("--image");
+    if (against)
+        if (int rc = Open_Checked(args.value("--image"), image, Access::ReadOnly))
+            return rc;
+    const DescribedPatch described =
+        Describe_Patch_File(args.positional[0], against ? &image : nullptr);
+    if (!described.info)
+        return Fail(described.needsImage ? kExitUsage : kExitFailed, described.info.error());
+    const PatchInfo& info = *described.info;
+    if (args.has("--json"))
+        return Emit(Report_Json(
+            info.changes,
+            {info.format, info.description,
+             info.state ? std::optional<std::string>(State_Name(*info.state)) : std::nullopt}));
+    std::string out = "formato: " + info.format + "\n";
+    if (info.description)
+        out += "descrizione: " + Printable_Field(*info.description) + "\n";
+    if (info.state)
+        out += "stato: " + State_Words(*info.state) + "\n";
+    return Emit(out + Report_Text(info.changes));
 }
 
 int Cmd_Diff(const ParsedArgs& args) {

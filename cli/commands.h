@@ -28,5 +28,6 @@ int Cmd_Import_Palette(const ParsedArgs& args);
 int Cmd_Diff(const ParsedArgs& args);
 int Cmd_Import_Teams(const ParsedArgs& args);
 int Cmd_Restore(const ParsedArgs& args);
+int Cmd_Patch_Info(const ParsedArgs& args);
 
 } // namespace vt::cli

@@ -45,6 +45,7 @@ constexpr std::array kImportTeamsOptions{
     OptionSpec{"--team", true},     kAll,       OptionSpec{"--palettes", false},
     OptionSpec{"--classes", false}, kNoJournal, kKeep};
 constexpr std::array kRestoreOptions{kKit, OptionSpec{"--classes", false}, kNoJournal, kKeep};
+constexpr std::array kPatchInfoOptions{OptionSpec{"--image", true}, kJson};
 
 struct Command {
     std::string_view name;
@@ -61,204 +62,228 @@ constexpr std::size_t kColourArgs = 15;
 
 const std::array kCommands{
     Command{
-        "teams", "IMAGE [--list 2d|3d] [--json]",
+        "teams", "IMMAGINE [--list 2d|3d] [--json]",
         "elenca le squadre e i nomi registrati nell'immagine",
-        "Una riga per squadra: indice, TAB, testo della lista, TAB, nome registrato nell'immagine\n"
+        "Una riga per squadra: indice, TAB, testo della lista, TAB, nome registrato nell'immagine "
         "come lo mostra la finestra (spazi finali compresi).\n"
         "  --list 2d|3d  lista 2D (86 squadre, predefinita) o 3D (95 squadre)\n"
         "  --json        un array JSON di {index, team, name}\n",
         kTeamsOptions, 1, 1, Cmd_Teams},
-    Command{"palette", "IMAGE TEAM [--kit 1|2] [--json]", "mostra i quindici colori di una divisa",
+    Command{"palette", "IMMAGINE SQUADRA [--kit 1|2] [--json]",
+            "mostra i quindici colori di una divisa",
             "Una riga: i quindici testi colore della divisa, separati da uno spazio.\n"
             "  --kit 1|2  1^ Divisa (predefinita) o 2^ Divisa\n"
             "  --json     un oggetto JSON {index, team, kit, colours}\n",
             kPaletteOptions, 2, 2, Cmd_Palette},
-    Command{"set-palette", "IMAGE TEAM --kit 1|2 C1 ... C15", "salva quindici colori in una divisa",
-            "Scrive i quindici testi colore (quattro cifre esadecimali ciascuno, per es. FF7F)\n"
+    Command{"set-palette", "IMMAGINE SQUADRA --kit 1|2 C1 ... C15",
+            "salva quindici colori in una divisa",
+            "Scrive i quindici testi colore (quattro cifre esadecimali ciascuno, per es. FF7F) "
             "nella divisa scelta, come il salvataggio della finestra, e li porta su disco.\n",
             kKitOptions, 2 + kColourArgs, 2 + kColourArgs, Cmd_Set_Palette},
-    Command{
-        "export", "IMAGE TEAM|--all [--dir DIR]", "esporta le due divise in un file kit (*.ADD)",
-        "Scrive il file kit \"PS_<nome>.ADD\" della squadra (nome come lo mostra la finestra)\n"
-        "nella cartella DIR (predefinita: la cartella corrente) e ne stampa il percorso.\n"
-        "Un file con lo stesso nome viene sostituito.\n"
-        "  --all  i file kit di tutte le 86 squadre, un percorso per riga; quando due squadre\n"
-        "         danno lo stesso nome, la seconda riceve \" (2)\" prima di \".ADD\", e così via\n",
-        kExportOptions, 1, 2, Cmd_Export},
-    Command{"import", "IMAGE KITFILE TEAM --kit 1|2",
+    Command{"export", "IMMAGINE SQUADRA|--all [--dir CARTELLA]",
+            "esporta le due divise in un file kit (*.ADD)",
+            "Scrive il file kit \"PS_<nome>.ADD\" della squadra (nome come lo mostra la finestra) "
+            "nella cartella CARTELLA (predefinita: la cartella corrente) e ne stampa il percorso. "
+            "Un file con lo stesso nome viene sostituito.\n"
+            "  --all  i file kit di tutte le 86 squadre, un percorso per riga; quando due squadre "
+            "danno lo stesso nome, la seconda riceve \" (2)\" prima di \".ADD\", e così via\n",
+            kExportOptions, 1, 2, Cmd_Export},
+    Command{"import", "IMMAGINE FILE_KIT SQUADRA --kit 1|2",
             "importa una divisa da un file kit e la salva",
-            "Legge l'ultima riga del file kit, ne ricava i quindici colori della divisa scelta e\n"
+            "Legge l'ultima riga del file kit, ne ricava i quindici colori della divisa scelta e "
             "li salva. Se la riga non basta per quindici colori: \"File non corretto\", nulla "
             "scritto.\n",
             kKitOptions, 3, 3, Cmd_Import},
-    Command{"classes", "IMAGE TEAM [--json]", "mostra le classi di colore HOME e AWAY",
+    Command{"classes", "IMMAGINE SQUADRA [--json]", "mostra le classi di colore HOME e AWAY",
             "Due righe: HOME, TAB, codice, TAB, nome; poi AWAY allo stesso modo.\n"
             "Il nome è - quando il codice non è una delle otto classi.\n"
             "  --json  un oggetto JSON {index, team, home, away}; name null senza classe\n",
             kJsonOptions, 2, 2, Cmd_Classes},
     Command{
-        "set-classes", "IMAGE TEAM HOME AWAY", "salva le classi di colore HOME e AWAY",
-        "HOME e AWAY sono nomi di classe (maiuscole/minuscole indifferenti): Bianco, Nero, Verde,\n"
-        "Giallo, Rosso, Blu, Celeste, Violetto. Due classi dello stesso gruppo si confondono e\n"
+        "set-classes", "IMMAGINE SQUADRA HOME AWAY", "salva le classi di colore HOME e AWAY",
+        "HOME e AWAY sono nomi di classe (maiuscole/minuscole indifferenti): Bianco, Nero, Verde, "
+        "Giallo, Rosso, Blu, Celeste, Violetto. Due classi dello stesso gruppo si confondono e "
         "vengono rifiutate (uscita 2).\n",
         kSaveOptions, 4, 4, Cmd_Set_Classes},
-    Command{"sample", "OUT [--sectors N] [--force]", "crea un'immagine di esempio valida",
+    Command{"sample", "FILE [--sectors N] [--force]", "crea un'immagine di esempio valida",
             "Scrive un'immagine di settori Mode 2 Form 1 validi con nomi, divise e classi.\n"
             "  --sectors N  numero di settori (predefinito 1200; 300000 è un disco intero)\n"
             "  --force      sostituisce un file esistente\n",
             kSampleOptions, 1, 1, Cmd_Sample},
     Command{
-        "verify", "IMAGE [--json]", "controlla EDC ed ECC di ogni settore",
-        "Una riga per tipo di settore con il numero (mode1, mode2-form1, mode2-form2, no-sync),\n"
+        "verify", "IMMAGINE [--json]", "controlla EDC ed ECC di ogni settore",
+        "Una riga per tipo di settore con il numero (mode1, mode2-form1, mode2-form2, no-sync), "
         "no-edc (settori senza EDC), poi \"damaged: \" con i settori danneggiati (da 0) o "
         "\"none\".\n"
         "Uscita 0 senza settori danneggiati, 1 altrimenti.\n"
         "  --json  lo stesso come un oggetto JSON\n",
         kJsonOptions, 1, 1, Cmd_Verify},
-    Command{"repair", "IMAGE [--dry-run]", "ricalcola EDC ed ECC dei settori danneggiati",
+    Command{"repair", "IMMAGINE [--dry-run]", "ricalcola EDC ed ECC dei settori danneggiati",
             "Stampa \"repaired: \" con i settori riparati o \"none\".\n"
             "  --dry-run  non scrive nulla; stampa \"would repair: \" con i settori da riparare\n",
             kRepairOptions, 1, 1, Cmd_Repair},
     Command{
-        "history", "IMAGE [--json]", "elenca i salvataggi che si possono annullare",
-        "Una riga per salvataggio, il più recente per ultimo: numero, TAB, data e ora, TAB,\n"
+        "history", "IMMAGINE [--json]", "elenca i salvataggi che si possono annullare",
+        "Una riga per salvataggio, il più recente per ultimo: numero, TAB, data e ora, TAB, "
         "che cosa è stato salvato, TAB, \"undone\" se è stato annullato.\n"
         "  --json  un oggetto JSON {journal, entries: [{id, time, what, list, team, undone}]}\n",
         kJsonOptions, 1, 1, Cmd_History},
-    Command{"undo", "IMAGE [--steps N]", "annulla l'ultimo salvataggio",
-            "Riporta l'immagine com'era prima dell'ultimo salvataggio non annullato, solo se\n"
+    Command{"undo", "IMMAGINE [--steps N]", "annulla l'ultimo salvataggio",
+            "Riporta l'immagine com'era prima dell'ultimo salvataggio non annullato, solo se "
             "l'immagine contiene ancora ciò che quel salvataggio ha scritto.\n"
             "  --steps N  annulla gli ultimi N salvataggi, oppure nessuno\n",
             kStepsOptions, 1, 1, Cmd_Undo},
-    Command{"redo", "IMAGE [--steps N]", "ripete l'ultimo salvataggio annullato",
+    Command{"redo", "IMMAGINE [--steps N]", "ripete l'ultimo salvataggio annullato",
             "Scrive di nuovo ciò che l'ultimo annullamento ha tolto, alle stesse condizioni.\n"
             "  --steps N  ripete gli ultimi N salvataggi annullati, oppure nessuno\n",
             kStepsOptions, 1, 1, Cmd_Redo},
-    Command{
-        "export-palette", "IMAGE TEAM --kit 1|2 OUT | IMAGE --all --dir DIR --format F",
-        "esporta i colori di una divisa come tavolozza GIMP, JASC o Adobe",
-        "Scrive i quindici colori della divisa, il primo per primo, in OUT; il formato viene\n"
-        "dall'estensione: .gpl (GIMP), .pal (JASC-PAL), .act (tabella colori Adobe). Ogni\n"
-        "livello da 0 a 31 diventa (livello * 255 + 15) / 31.\n"
-        "  --all --dir DIR --format gpl|pal|act  le due divise di tutte le squadre, con i nomi\n"
-        "         dei file kit: PS_<nome>_1.gpl e PS_<nome>_2.gpl; un percorso per riga\n",
-        kExportPaletteOptions, 1, 3, Cmd_Export_Palette},
-    Command{"import-palette", "IMAGE FILE TEAM --kit 1|2",
+    Command{"export-palette",
+            "IMMAGINE SQUADRA --kit 1|2 FILE | IMMAGINE --all --dir CARTELLA --format FORMATO",
+            "esporta i colori di una divisa come tavolozza GIMP, JASC o Adobe",
+            "Scrive i quindici colori della divisa, il primo per primo, in FILE; il formato viene "
+            "dall'estensione: .gpl (GIMP), .pal (JASC-PAL), .act (tabella colori Adobe). Ogni "
+            "livello da 0 a 31 diventa (livello * 255 + 15) / 31.\n"
+            "  --all  le due divise di tutte le squadre nella cartella di --dir, nel formato di "
+            "--format (gpl, pal o act), con i nomi dei file kit: PS_<nome>_1.gpl e "
+            "PS_<nome>_2.gpl; un percorso per riga\n",
+            kExportPaletteOptions, 1, 3, Cmd_Export_Palette},
+    Command{"import-palette", "IMMAGINE FILE SQUADRA --kit 1|2",
             "importa una tavolozza GIMP, JASC o Adobe in una divisa e la salva",
-            "Legge i quindici colori di FILE (.gpl, .pal o .act); ogni canale diventa il livello\n"
-            "più vicino (valore * 31 / 255, arrotondato) e ogni colore tiene il bit alto che ha\n"
-            "nell'immagine. Un file con un numero di colori diverso da 15 o una riga non valida:\n"
+            "Legge i quindici colori di FILE (.gpl, .pal o .act); ogni canale diventa il livello "
+            "più vicino (valore * 31 / 255, arrotondato) e ogni colore tiene il bit alto che ha "
+            "nell'immagine. Un file con un numero di colori diverso da 15 o una riga non valida: "
             "nulla scritto.\n",
             kKitOptions, 3, 3, Cmd_Import_Palette},
     Command{
-        "make-patch", "ORIGINAL MODIFIED OUT.ppf [--description TEXT] [--no-undo]",
+        "make-patch", "ORIGINALE MODIFICATA PATCH.ppf [--description TESTO] [--no-undo]",
         "crea una patch PPF 3.0 dalle differenze tra due immagini",
-        "Confronta le due immagini byte per byte (devono avere la stessa dimensione: altrimenti\n"
-        "uscita 2) e scrive in OUT.ppf una patch PPF 3.0 (tipo BIN, con il blocco di controllo\n"
-        "dell'originale) di ogni byte diverso; stampa OUT.ppf, TAB, quanti byte e record.\n"
-        "  --description TEXT  descrizione della patch (al massimo 50 byte)\n"
-        "  --no-undo           senza i byte originali (la patch non si potrà annullare)\n",
+        "Confronta le due immagini byte per byte (devono avere la stessa dimensione: altrimenti "
+        "uscita 2) e scrive in PATCH.ppf una patch PPF 3.0 (tipo BIN, con il blocco di controllo "
+        "dell'originale) di ogni byte diverso; stampa PATCH.ppf, TAB, quanti byte e record.\n"
+        "  --description TESTO  descrizione della patch (al massimo 50 byte)\n"
+        "  --no-undo            senza i byte originali (la patch non si potrà annullare)\n",
         kMakePatchOptions, 3, 3, Cmd_Make_Patch},
-    Command{"export-patch", "IMAGE OUT.ppf [--description TEXT] [--with-repairs]",
+    Command{"export-patch", "IMMAGINE PATCH.ppf [--description TESTO] [--with-repairs]",
             "esporta i salvataggi del registro come patch PPF 3.0",
-            "Scrive in OUT.ppf una patch PPF 3.0 dai byte che le posizioni salvate avevano prima\n"
-            "del loro primo salvataggio (dal registro IMMAGINE.journal) a quelli di adesso, con i\n"
-            "dati per annullarla: non serve una copia dell'immagine originale. Lascia fuori i\n"
+            "Scrive in PATCH.ppf una patch PPF 3.0 dai byte che le posizioni salvate avevano prima "
+            "del loro primo salvataggio (dal registro IMMAGINE.journal) a quelli di adesso, con i "
+            "dati per annullarla: non serve una copia dell'immagine originale. Lascia fuori i "
             "settori che differiscono dall'originale solo in EDC/ECC (riparati) e li nomina.\n"
-            "  --description TEXT  descrizione della patch (al massimo 50 byte)\n"
-            "  --with-repairs      include anche i byte di controllo dei settori riparati\n",
+            "  --description TESTO  descrizione della patch (al massimo 50 byte)\n"
+            "  --with-repairs       include anche i byte di controllo dei settori riparati\n",
             kExportPatchOptions, 2, 2, Cmd_Export_Patch},
     Command{
         "apply-patch",
-        "IMAGE PATCH.ppf [--undo] [--force] [--keep-sectors-valid|--write-as-is] [--no-journal] "
+        "IMMAGINE PATCH.ppf [--undo] [--force] [--keep-sectors-valid|--write-as-is] [--no-journal] "
         "[--keep N]",
         "applica una patch PPF 1.0, 2.0 o 3.0",
-        "Controlla tutta la patch prima di scrivere: versione, record, posizioni dentro\n"
-        "l'immagine, dimensione (PPF 2.0), blocco di controllo e byte che sostituisce (dati di\n"
-        "annullamento PPF 3.0); se è per un'altra immagine non scrive nulla (uscita 1). Se\n"
-        "lascerebbe danneggiati settori validi non scrive nulla e li nomina (uscita 1). Poi la\n"
-        "scrive come un salvataggio solo, che undo riprende; stampa la descrizione e il\n"
+        "Controlla tutta la patch prima di scrivere: versione, record, posizioni dentro "
+        "l'immagine, dimensione (PPF 2.0), blocco di controllo e byte che sostituisce (dati di "
+        "annullamento PPF 3.0); se è per un'altra immagine non scrive nulla (uscita 1). Se "
+        "lascerebbe danneggiati settori validi non scrive nulla e li nomina (uscita 1). Poi la "
+        "scrive come un salvataggio solo, che undo riprende; stampa la descrizione e il "
         "FILE_ID.DIZ della patch.\n"
-        "  --undo                la toglie con i dati di annullamento di una patch PPF 3.0\n"
-        "                        (controlla che l'immagine contenga i byte della patch)\n"
+        "  --undo                la toglie con i dati di annullamento di una patch PPF 3.0 "
+        "(controlla che l'immagine contenga i byte della patch)\n"
         "  --force               la applica anche a un'altra immagine\n"
         "  --keep-sectors-valid  ricalcola EDC ed ECC dei settori che sarebbero danneggiati\n"
         "  --write-as-is         li scrive come nella patch, lasciandoli danneggiati\n"
         "  --no-journal          non annota il salvataggio nel registro (undo non lo riprende)\n"
         "  --keep N              il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
         kApplyPatchOptions, 2, 2, Cmd_Apply_Patch},
-    Command{"diff", "IMAGE_A IMAGE_B [--json]",
+    Command{"patch-info", "PATCH [--image IMMAGINE] [--json]",
+            "mostra che cosa cambia una patch, squadra per squadra, prima di applicarla",
+            "Legge la patch (PPF, xdelta, BPS o IPS, riconosciuta dal contenuto) senza scrivere "
+            "nulla: una riga per colore, classe o nome che cambia, raggruppate per squadra; poi "
+            "quante modifiche, i settori in cui cambiano solo EDC ed ECC e gli altri byte.\n"
+            "  --image IMMAGINE  confronta con IMMAGINE: i valori vecchi sono i suoi, e \"stato:\" "
+            "dice se la patch è applicabile, già applicata, applicata in parte o per un'altra "
+            "immagine (xdelta, BPS e IPS si leggono solo così)\n"
+            "  --json            un oggetto JSON {format, description, state, changes, "
+            "check_bytes, other}\n",
+            kPatchInfoOptions, 1, 1, Cmd_Patch_Info},
+    Command{"diff", "IMMAGINE_A IMMAGINE_B [--json]",
             "mostra che cosa cambia tra due immagini, squadra per squadra",
-            "Confronta due immagini della stessa dimensione (altrimenti uscita 2): una riga per\n"
-            "colore, classe o nome cambiato, raggruppate per squadra; poi quante modifiche, i\n"
+            "Confronta due immagini della stessa dimensione (altrimenti uscita 2): una riga per "
+            "colore, classe o nome cambiato, raggruppate per squadra; poi quante modifiche, i "
             "settori in cui sono cambiati solo EDC ed ECC e gli altri byte cambiati.\n"
             "  --json  un oggetto JSON {format, description, state, changes, check_bytes, other}\n",
             kJsonOptions, 2, 2, Cmd_Diff},
-    Command{"import-teams", "IMAGE SOURCE (--team SQUADRA)... | --all [--palettes] [--classes]",
+    Command{"import-teams",
+            "IMMAGINE SORGENTE (--team SQUADRA)... | --all [--palettes] [--classes]",
             "copia divise e classi di alcune squadre da un'altra immagine",
-            "Copia da SOURCE, un'immagine della stessa dimensione, le quindici tinte delle due\n"
-            "divise e le classi HOME e AWAY delle squadre indicate, come un salvataggio solo che\n"
-            "undo riprende; una riga per modifica. Una coppia di classi che si confondono in\n"
+            "Copia da SORGENTE, un'immagine della stessa dimensione, le quindici tinte delle due "
+            "divise e le classi HOME e AWAY delle squadre indicate, come un salvataggio solo che "
+            "undo riprende; una riga per modifica. Una coppia di classi che si confondono in "
             "campo: nulla scritto (uscita 1).\n"
-            "  --team SQUADRA  una squadra della lista 2D (ripetibile); con solo --classes anche\n"
-            "                  una squadra della sola lista 3D\n"
+            "  --team SQUADRA  una squadra della lista 2D (ripetibile); con solo --classes anche "
+            "una squadra della sola lista 3D\n"
             "  --all           tutte le squadre\n"
             "  --palettes      solo le divise\n"
             "  --classes       solo le classi\n"
             "  --no-journal    non annota il salvataggio nel registro (undo non lo riprende)\n"
             "  --keep N        il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
             kImportTeamsOptions, 2, 2, Cmd_Import_Teams},
-    Command{"restore", "IMAGE TEAM [--kit 1|2] [--classes]",
-            "rimette divise e classi di una squadra com'erano prima del primo salvataggio",
-            "Riscrive i byte che la squadra aveva prima del primo salvataggio del registro, come\n"
-            "un salvataggio solo che undo riprende; una riga per modifica. Senza opzioni: le due\n"
-            "divise (TEAM come lo legge palette) e le classi (TEAM come lo legge classes). Nulla\n"
-            "da ripristinare: uscita 1.\n"
-            "  --kit 1|2     solo quella divisa\n"
-            "  --classes     solo le classi\n"
-            "  --no-journal  non annota il salvataggio nel registro (undo non lo riprende)\n"
-            "  --keep N      il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
-            kRestoreOptions, 2, 2, Cmd_Restore},
+    Command{
+        "restore", "IMMAGINE SQUADRA [--kit 1|2] [--classes]",
+        "rimette divise e classi di una squadra com'erano prima del primo salvataggio",
+        "Riscrive i byte che la squadra aveva prima del primo salvataggio del registro, come "
+        "un salvataggio solo che undo riprende; una riga per modifica. Senza opzioni: le due "
+        "divise (SQUADRA come lo legge palette) e le classi (SQUADRA come lo legge classes). Nulla "
+        "da ripristinare: uscita 1.\n"
+        "  --kit 1|2     solo quella divisa\n"
+        "  --classes     solo le classi\n"
+        "  --no-journal  non annota il salvataggio nel registro (undo non lo riprende)\n"
+        "  --keep N      il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
+        kRestoreOptions, 2, 2, Cmd_Restore},
 };
+
+constexpr std::size_t kSummaryIndent = 6; // a command's summary, under its synopsis
 
 std::string Tool_Help() {
     std::string out = std::string(kTool) +
-                      ": colori delle maglie in un'immagine CD (*.bin CDRWIN, *.img CloneCD)\n\n"
+                      ": colori delle maglie in un'immagine CD\n(*.bin CDRWIN, *.img CloneCD)\n\n"
                       "Uso: " +
                       std::string(kTool) + " COMANDO ARGOMENTI [OPZIONI]\n\nComandi:\n";
     for (const Command& c : kCommands) {
-        std::string line = "  " + std::string(c.name) + " " + std::string(c.synopsis);
-        line.resize(std::max<std::size_t>(line.size() + 2, 48), ' ');
-        out += line + std::string(c.summary) + "\n";
+        const std::string synopsis = "  " + std::string(c.name) + " " + std::string(c.synopsis);
+        out += Wrapped_Line(synopsis, 3 + c.name.size(), true) + "\n";
+        out += Wrapped_Line(std::string(kSummaryIndent, ' ') + std::string(c.summary),
+                            kSummaryIndent) +
+               "\n";
     }
-    out +=
-        "\nTEAM: indice da 0 oppure testo della lista, maiuscole/minuscole indifferenti (\"Boca "
-        "Junior\");\n"
-        "lista 2D per palette, set-palette, export, import; lista 3D per classes, set-classes.\n"
-        "Salvataggi (set-palette, import, import-palette, set-classes, repair, apply-patch): ogni\n"
-        "salvataggio è annotato nel "
-        "registro IMMAGINE.journal accanto all'immagine, così undo e redo lo possono riprendere;\n"
-        "--no-journal non lo annota, --keep N tiene gli ultimi N (predefinito 1000).\n"
-        "Uscita: 0 riuscito, 1 operazione non riuscita, 2 uso errato.\n"
-        "Versione: " +
-        std::string(kTool) +
-        " --version\n"
-        "Aiuto di un comando: " +
-        std::string(kTool) + " COMANDO --help\n";
-    return out;
+    out += "\n"
+           "SQUADRA: indice da 0 oppure testo della lista, maiuscole/minuscole indifferenti "
+           "(\"Boca Junior\"); lista 2D per palette, set-palette, export, import; lista 3D per "
+           "classes, set-classes.\n"
+           "Salvataggi (set-palette, import, import-palette, set-classes, repair, apply-patch): "
+           "ogni salvataggio è annotato nel registro IMMAGINE.journal accanto all'immagine, così "
+           "undo e redo lo possono riprendere; --no-journal non lo annota, --keep N tiene gli "
+           "ultimi N (predefinito 1000).\n"
+           "Uscita: 0 riuscito, 1 operazione non riuscita, 2 uso errato.\n"
+           "Versione: " +
+           std::string(kTool) +
+           " --version\n"
+           "Aiuto di un comando: " +
+           std::string(kTool) + " COMANDO --help\n";
+    return Wrapped(out);
+}
+
+// "Uso: velmora-tinto-cli NAME SYNOPSIS", broken under the synopsis where it is long.
+std::string Usage_Line(const Command& c) {
+    const std::string head = "Uso: " + std::string(kTool) + " " + std::string(c.name) + " ";
+    return Wrapped_Line(head + std::string(c.synopsis), head.size(), true);
 }
 
 std::string Command_Help(const Command& c) {
     std::string summary(c.summary);
     if (!summary.empty())
         summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
-    return "Uso: " + std::string(kTool) + " " + std::string(c.name) + " " +
-           std::string(c.synopsis) + "\n\n" + summary + ".\n" + std::string(c.details);
+    return Usage_Line(c) + "\n\n" + Wrapped(summary + ".\n" + std::string(c.details));
 }
 
 int Usage_Error(const Command& c, std::string_view message) {
-    return Fail(kExitUsage, std::string(message) + "\nUso: " + std::string(kTool) + " " +
-                                std::string(c.name) + " " + std::string(c.synopsis) + "\n(" +
+    return Fail(kExitUsage, std::string(message) + "\n" + Usage_Line(c) + "\n(" +
                                 std::string(kTool) + " " + std::string(c.name) +
                                 " --help per l'aiuto)");
 }

@@ -19,6 +19,17 @@ int Fail(int code, std::string_view message);
 // Writes `text` to stdout and flushes; a failed write is reported and gives kExitFailed.
 int Emit(std::string_view text);
 
+inline constexpr std::size_t kHelpColumns = 80;
+
+// `text` with each line longer than `columns` characters (UTF-8 counted as characters) broken at
+// blanks; the rest of a broken line starts under its text: after the leading blanks, or for an
+// indented "  --option VALUE  what it does" row under what it does.
+std::string Wrapped(std::string_view text, std::size_t columns = kHelpColumns);
+// One line broken as Wrapped does, each further piece starting `hang` blanks in. With
+// `keepGroups`, a bracketed "[--option VALUE]" is never broken (synopses).
+std::string Wrapped_Line(std::string_view line, std::size_t hang, bool keepGroups = false,
+                         std::size_t columns = kHelpColumns);
+
 // JSON string literal of `text`: quoted, with quote, backslash and control characters escaped.
 // Other bytes pass unchanged, so UTF-8 stays UTF-8.
 std::string Json_String(std::string_view text);

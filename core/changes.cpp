@@ -85,6 +85,14 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> Field_Pieces(std::size_t fi
 
 } // namespace
 
+std::pair<std::uint64_t, std::uint64_t> Field_Span() {
+    const FieldTable& table = Fields();
+    std::uint64_t end = 0;
+    for (const Piece& p : table.pieces)
+        end = std::max(end, p.end);
+    return {table.pieces.front().begin, end};
+}
+
 std::string Class_Text(const std::string& code) {
     const auto name = Val_Col(code);
     return name ? std::string(*name) : code;
@@ -131,10 +139,11 @@ Status ChangeCollector::Add(std::uint64_t offset, std::uint64_t length) {
                 bytes = after_(sector * kSectorSize, kSectorSize);
             if (!bytes)
                 return bytes.status();
+            // Neither side known (a patch read without its image): the game disc's own kind.
             const SectorKind kind =
                 bytes->has_value()
                     ? Check_Sector(ConstSectorBytes((*bytes)->data(), kSectorSize)).kind
-                    : SectorKind::NoSync;
+                    : SectorKind::Mode2Form1;
             const SectorLayout layout = Sector_Layout(kind);
             sectorUserBegin_ = kind == SectorKind::NoSync ? 0 : layout.userBegin;
             sectorUserEnd_ = kind == SectorKind::NoSync ? kSectorSize : layout.userEnd;

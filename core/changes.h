@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vt {
@@ -77,6 +78,9 @@ class ChangeCollector {
     void End_Sector();
     void Note_Other(std::uint64_t offset, std::uint64_t count);
 };
+
+// The 0-based stretch [first, second) that holds every field of the game.
+std::pair<std::uint64_t, std::uint64_t> Field_Span();
 
 // The changes between two open images of the same size, read side by side in large blocks.
 Result<ChangeReport> Diff_Images(const Image& a, const Image& b);

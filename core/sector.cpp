@@ -487,7 +487,10 @@ VerifyReport Verify_Image(const Image& image, unsigned threads, const Progress& 
                 stop = true;
                 break;
             }
-            Check_Block(buffer.data(), firstSector, count, tallies[b]);
+            // Counted apart: the tallies of blocks that other threads check share cache lines.
+            BlockTally tally;
+            Check_Block(buffer.data(), firstSector, count, tally);
+            tallies[b] = std::move(tally);
             const std::uint64_t done =
                 doneBytes.fetch_add(count * kSectorSize) + count * kSectorSize;
             if (reports && progress)

@@ -100,10 +100,6 @@
         <translation>Opens one of the CD images opened last</translation>
     </message>
     <message>
-        <source>Verifica immagine</source>
-        <translation>Check image</translation>
-    </message>
-    <message>
         <source>Controlla i byte di controllo di ogni settore dell&apos;immagine CD e ripara quelli danneggiati</source>
         <translation>Checks the check bytes of every sector of the CD image and repairs the damaged ones</translation>
     </message>
@@ -138,10 +134,6 @@
     <message>
         <source> e altri %1</source>
         <translation> and %1 more</translation>
-    </message>
-    <message>
-        <source>Annulla</source>
-        <translation>Cancel</translation>
     </message>
     <message>
         <source>Interruzione in corso…</source>
@@ -214,14 +206,6 @@ Without EDC (cannot be checked): %6
         <translation>
 
 &quot;Repair&quot; recomputes the check bytes (EDC and ECC) of the damaged sectors; their data stays as it is.</translation>
-    </message>
-    <message>
-        <source>Ripara</source>
-        <translation>Repair</translation>
-    </message>
-    <message>
-        <source>Chiudi</source>
-        <translation>Close</translation>
     </message>
     <message>
         <source>Altro</source>
@@ -776,14 +760,6 @@ The colours not saved yet are not in the file: it holds those the CD image holds
         <translation>Saved: %1, HOME and AWAY</translation>
     </message>
     <message>
-        <source>Salva</source>
-        <translation>Save</translation>
-    </message>
-    <message>
-        <source>Non salvare</source>
-        <translation>Don&apos;t save</translation>
-    </message>
-    <message>
         <source>I colori di %1 hanno modifiche non salvate.</source>
         <translation>The colours of %1 have unsaved changes.</translation>
     </message>
@@ -938,16 +914,8 @@ Save them into the CD image?</translation>
         <translation>Saves</translation>
     </message>
     <message>
-        <source>Annulla fino a questo</source>
-        <translation>Undo up to this one</translation>
-    </message>
-    <message>
         <source>Riporta l&apos;immagine a com&apos;era prima del salvataggio scelto</source>
         <translation>Brings the image back to how it was before the chosen save</translation>
-    </message>
-    <message>
-        <source>Ripeti fino a questo</source>
-        <translation>Redo up to this one</translation>
     </message>
     <message>
         <source>Ripete i salvataggi annullati fino a quello scelto</source>
@@ -958,10 +926,42 @@ Save them into the CD image?</translation>
         <translation>Unsaved changes</translation>
     </message>
     <message>
+        <source>Verifica immagine…</source>
+        <translation>Check image…</translation>
+    </message>
+    <message>
+        <source>&amp;Salva</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>&amp;Non salvare</source>
+        <translation>&amp;Don&apos;t save</translation>
+    </message>
+    <message>
+        <source>&amp;Annulla</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>&amp;Ripara</source>
+        <translation>&amp;Repair</translation>
+    </message>
+    <message>
+        <source>&amp;Chiudi</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
         <source>
-Per annullare o ripetere un salvataggio vanno scartati. Scartarli?</source>
+Per annullare o ripetere un salvataggio vanno scartati. Continuare senza salvarli?</source>
         <translation>
-To undo or redo a save they have to be dropped. Drop them?</translation>
+To undo or redo a save they have to be dropped. Go on without saving them?</translation>
+    </message>
+    <message>
+        <source>&amp;Annulla fino a questo</source>
+        <translation>&amp;Undo up to this one</translation>
+    </message>
+    <message>
+        <source>&amp;Ripeti fino a questo</source>
+        <translation>&amp;Redo up to this one</translation>
     </message>
     <message>
         <source>La patch non può prendere il posto del registro dei salvataggi dell&apos;immagine CD: nessun file è stato creato.</source>

@@ -15,7 +15,8 @@ namespace {
 
 constexpr qreal kSmallestScale = 0.6; // of the art's own size, when the window is small
 constexpr int kScaleSteps = 16;
-constexpr int kFrame = 2; // logical pixels of the sunken panel around the picture
+constexpr int kFrame = 2;      // logical pixels of the sunken panel around the picture
+constexpr int kCaptionGap = 6; // between the panel and the caption
 
 } // namespace
 
@@ -29,17 +30,44 @@ ArtLabel::ArtLabel(QWidget* parent) : QLabel(parent) {
 }
 
 QSize ArtLabel::sizeHint() const {
-    return kZonePictureSize + QSize(2 * kFrame, 2 * kFrame);
+    const int captionWidth = caption_ ? caption_->minimumWidth() : 0;
+    return QSize(std::max(kZonePictureSize.width() + 2 * kFrame, captionWidth),
+                 kZonePictureSize.height() + 2 * kFrame + captionRoom());
 }
 
 QSize ArtLabel::minimumSizeHint() const {
-    return (QSizeF(kZonePictureSize) * kSmallestScale).toSize() + QSize(2 * kFrame, 2 * kFrame);
+    const QSize picture = (QSizeF(kZonePictureSize) * kSmallestScale).toSize();
+    const int captionWidth = caption_ ? caption_->minimumWidth() : 0;
+    return QSize(std::max(picture.width() + 2 * kFrame, captionWidth),
+                 picture.height() + 2 * kFrame + captionRoom());
+}
+
+void ArtLabel::setCaption(QLabel* caption) {
+    caption_ = caption;
+    caption_->setParent(this);
+    updateGeometry();
+    placeCaption();
+}
+
+int ArtLabel::captionRoom() const {
+    return caption_ ? kFrame + kCaptionGap + caption_->minimumHeight() : 0;
+}
+
+void ArtLabel::placeCaption() {
+    if (!caption_)
+        return;
+    const int top = pictureRect().bottom() + 1 + kFrame + kCaptionGap;
+    caption_->setGeometry(0, top, width(), caption_->minimumHeight());
+}
+
+QRect ArtLabel::pictureRect() const {
+    return QRect(pictureOrigin().toPoint(), pictureSize());
 }
 
 QSize ArtLabel::pictureSize() const {
     // In steps of a sixteenth of the art's size: a window a few pixels larger than its first
     // size keeps the art at its own size, and fewer sizes are drawn while it is dragged.
-    const QSize room = contentsRect().size();
+    const QSize room = contentsRect().size() - QSize(0, captionRoom());
     const qreal fit = std::min(qreal(room.width()) / kZonePictureSize.width(),
                                qreal(room.height()) / kZonePictureSize.height());
     const qreal scale = std::max(std::floor(fit * kScaleSteps) / kScaleSteps, qreal(0));
@@ -49,8 +77,9 @@ QSize ArtLabel::pictureSize() const {
 QPointF ArtLabel::pictureOrigin() const {
     const QRect contents = contentsRect();
     const QSize picture = pictureSize();
+    // The picture and its caption together, in the middle of the room.
     return QPointF(contents.left() + (contents.width() - picture.width()) / 2,
-                   contents.top() + (contents.height() - picture.height()) / 2);
+                   contents.top() + (contents.height() - picture.height() - captionRoom()) / 2);
 }
 
 void ArtLabel::setPreview(const QImage& preview) {
@@ -61,11 +90,12 @@ void ArtLabel::setPreview(const QImage& preview) {
 }
 
 void ArtLabel::paintEvent(QPaintEvent* event) {
-    if (preview_.isNull())
-        QLabel::paintEvent(event);
+    Q_UNUSED(event);
     QPainter painter(this);
     if (!preview_.isNull())
         painter.drawImage(pictureOrigin(), preview_);
+    else if (const QPixmap shown = pixmap(); !shown.isNull())
+        painter.drawPixmap(pictureOrigin(), shown);
     const QRect picture(pictureOrigin().toPoint(), pictureSize());
     qDrawShadePanel(&painter, picture.adjusted(-kFrame, -kFrame, kFrame, kFrame), palette(), true,
                     kFrame, nullptr);
@@ -80,6 +110,7 @@ bool ArtLabel::event(QEvent* event) {
 void ArtLabel::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     sized_ = true;
+    placeCaption();
     emit resized();
 }
 

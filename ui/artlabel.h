@@ -15,8 +15,13 @@ class ArtLabel : public QLabel {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // `caption` becomes a child kept right under the picture, wherever the room puts the
+    // picture; its room is kept while it is hidden.
+    void setCaption(QLabel* caption);
     // The logical size of the pixmap to show now: the art's proportions in the room there is.
     QSize pictureSize() const;
+    // Where the picture is shown, in the label's coordinates.
+    QRect pictureRect() const;
     // Shown in place of the pixmap while not null: a passing state the pixmap does not hold.
     void setPreview(const QImage& preview);
     bool showsPreview() const { return !preview_.isNull(); }
@@ -36,7 +41,10 @@ class ArtLabel : public QLabel {
 
   private:
     QPointF pictureOrigin() const; // where the centred pixmap starts
+    int captionRoom() const;       // below the picture, for the caption and its gap
+    void placeCaption();
 
+    QLabel* caption_ = nullptr;
     QImage preview_;
     bool sized_ = false;
 };

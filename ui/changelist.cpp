@@ -122,8 +122,8 @@ class KitPairPicture : public QWidget {
 
 } // namespace
 
-Result<std::vector<ChangedTeam>> Changed_Teams(const ChangeReport& report, const SideReader& before,
-                                               const SideReader& after) {
+Result<std::vector<ChangedTeam>> Changed_Teams(const ChangeReport& report,
+                                               const SideReader& before) {
     std::map<int, ChangedTeam> byTeam; // by 3D index: the game's own order
     const auto team = [&byTeam](int team3d) -> ChangedTeam& {
         ChangedTeam& changed = byTeam[team3d];
@@ -163,20 +163,25 @@ Result<std::vector<ChangedTeam>> Changed_Teams(const ChangeReport& report, const
                                   Or_Unknown(c.old),
                                   QString::fromStdString(Printable_Field(c.now)));
     }
-    std::vector<ChangedTeam> teams;
     for (auto& [key, changed] : byTeam) {
-        if (changed.team2d >= 0) {
-            auto was = Side_Team(before, changed.team2d);
-            if (!was)
-                return was.status();
-            auto now = Side_Team(after, changed.team2d);
-            if (!now)
-                return now.status();
-            changed.before = *was;
-            changed.after = *now;
-        }
-        teams.push_back(std::move(changed));
+        if (changed.team2d < 0)
+            continue;
+        auto was = Side_Team(before, changed.team2d);
+        if (!was)
+            return was.status();
+        changed.before = *was;
+        changed.after = *was;
     }
+    // After: the colours the report gives, over those before.
+    for (const PaletteChange& c : report.palettes) {
+        ChangedTeam& changed = byTeam[Team_3D_From_2D(c.team)];
+        if (changed.after)
+            changed.after->kits[std::size_t(c.kit - 1)][std::size_t(c.slot - 1)] =
+                Caption_Colour(QString::fromStdString(c.now));
+    }
+    std::vector<ChangedTeam> teams;
+    for (auto& [key, changed] : byTeam)
+        teams.push_back(std::move(changed));
     return teams;
 }
 

@@ -27,10 +27,10 @@ struct ChangedTeam {
     bool importable = false; // its colours or classes differ: what an import of teams copies
 };
 
-// The teams of `report` in the game's order (the 3D list's), their kits read from both sides.
-// Fails when a side cannot be read.
-Result<std::vector<ChangedTeam>> Changed_Teams(const ChangeReport& report, const SideReader& before,
-                                               const SideReader& after);
+// The teams of `report` in the game's order (the 3D list's): their kits as `before` holds them,
+// and after, those with the report's new colours. Fails when `before` cannot be read.
+Result<std::vector<ChangedTeam>> Changed_Teams(const ChangeReport& report,
+                                               const SideReader& before);
 
 // "Settori con soli byte di controllo cambiati: N. Altri byte cambiati: M."
 QString Other_Changes_Text(const ChangeReport& report);

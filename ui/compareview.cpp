@@ -128,7 +128,7 @@ void CompareView::compare() {
     const Result<ChangeReport> report = Diff_Images(image_, *source_);
     QString failure;
     if (report) {
-        auto changed = Changed_Teams(*report, Image_Side(image_), Image_Side(*source_));
+        auto changed = Changed_Teams(*report, Image_Side(image_));
         if (changed)
             teams = std::move(changed).value();
         else

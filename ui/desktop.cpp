@@ -69,7 +69,7 @@ void MainWindow::buildDesktopCommands() {
     showRecentImages();
 
     checkAction_ =
-        commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Verifica immagine"));
+        commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Verifica immagine…"));
     checkAction_->setObjectName(QStringLiteral("actVerifica"));
     checkAction_->setToolTip(QCoreApplication::translate(
         "Velmora_Tinto", "Controlla i byte di controllo di ogni settore dell'immagine CD "

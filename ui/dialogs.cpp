@@ -95,11 +95,11 @@ SaveChoice QtDialogs::Ask_Save(QWidget* parent, const QString& title, const QStr
     // Set here, not left to the platform theme, which may not speak Italian.
     if (offerSave)
         box.button(QMessageBox::Save)
-            ->setText(QCoreApplication::translate("Velmora_Tinto", "Salva"));
+            ->setText(QCoreApplication::translate("Velmora_Tinto", "&Salva"));
     box.button(QMessageBox::Discard)
-        ->setText(QCoreApplication::translate("Velmora_Tinto", "Non salvare"));
+        ->setText(QCoreApplication::translate("Velmora_Tinto", "&Non salvare"));
     box.button(QMessageBox::Cancel)
-        ->setText(QCoreApplication::translate("Velmora_Tinto", "Annulla"));
+        ->setText(QCoreApplication::translate("Velmora_Tinto", "&Annulla"));
     box.setDefaultButton(offerSave ? QMessageBox::Save : QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <changes.h>
+#include <patchinfo.h>
 
 #include <QColor>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -27,16 +29,13 @@ struct FileRequest {
 
 // What the preview of a patch is given: the patch's changes to the image, both sides of them, and
 // what the checks found.
-enum class PatchState { Applicable, Applied, PartlyApplied, OtherImage };
-
 struct PatchPreviewRequest {
     QString name;    // the patch's file name, or the names of several
     QString details; // its description, lines of its own; may be empty
     ChangeReport report;
-    SideReader before; // the image as it is
-    SideReader after;  // and as the patch would leave it
-    PatchState state = PatchState::Applicable;
-    QStringList conflicts; // one text each
+    SideReader before;               // the image as it is; the report says what changes
+    std::optional<PatchState> state; // none: applicable, or not known
+    QStringList conflicts;           // one text each
 };
 
 // What a preview showed, read off its controls.

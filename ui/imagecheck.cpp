@@ -60,7 +60,7 @@ class Input_Only_For : public QObject {
 // thread only waits: nothing else touches the image meanwhile.
 template <typename Report, typename Work>
 Report With_Progress(QWidget* parent, const QString& label, Work work) {
-    QProgressDialog dialog(label, QCoreApplication::translate("Velmora_Tinto", "Annulla"), 0,
+    QProgressDialog dialog(label, QCoreApplication::translate("Velmora_Tinto", "&Annulla"), 0,
                            kProgressSteps, parent);
     dialog.setObjectName(QStringLiteral("dlgProgress"));
     dialog.setWindowTitle(QString::fromLatin1(kProgramName));
@@ -195,8 +195,8 @@ bool Check_Image(QWidget* parent, Image& image, Dialogs& dialogs) {
                             "Velmora_Tinto",
                             "\n\n\"Ripara\" ricalcola i byte di controllo (EDC ed ECC) dei settori "
                             "danneggiati; i loro dati restano come sono."),
-                    {QCoreApplication::translate("Velmora_Tinto", "Ripara"),
-                     QCoreApplication::translate("Velmora_Tinto", "Chiudi")},
+                    {QCoreApplication::translate("Velmora_Tinto", "&Ripara"),
+                     QCoreApplication::translate("Velmora_Tinto", "&Chiudi")},
                     1);
     return answer == 0 && Repair(parent, image, dialogs);
 }

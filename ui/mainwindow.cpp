@@ -134,7 +134,7 @@ bool MainWindow::settleUnsavedChanges(bool takingBack) {
     const QString question =
         takingBack ? QCoreApplication::translate("Velmora_Tinto",
                                                  "\nPer annullare o ripetere un salvataggio "
-                                                 "vanno scartati. Scartarli?")
+                                                 "vanno scartati. Continuare senza salvarli?")
                    : QCoreApplication::translate("Velmora_Tinto", "\nSalvarli nell'immagine CD?");
     switch (
         dialogs_.Ask_Save(this, QString::fromLatin1(kProgramName), text + question, !takingBack)) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
@@ -32,7 +34,8 @@ constexpr int kTeamRole = Qt::UserRole; // a row's index in the 2D list
 constexpr int kGridSpacing = 6;         // logical pixels between cells
 constexpr int kStartColumns = 4;        // cells per row as the window first opens
 constexpr int kStartRows = 3;
-constexpr QSize kAroundGrid{48, 64}; // logical pixels: margins, scroll bar and the filter's row
+constexpr QSize kAroundGrid{48, 64};  // logical pixels: margins, scroll bar and the filter's row
+constexpr QSize kWindowFrame{16, 48}; // what a desktop's frame and title bar may take around it
 const QString kSheetFolderKey = QStringLiteral("panoramica/cartella");
 const QString kSheetFileName = QStringLiteral("panoramica-squadre.png");
 
@@ -204,8 +207,12 @@ TeamOverview::TeamOverview(const Image& image, Dialogs& dialogs, QWidget* parent
     layout->addLayout(top);
     layout->addWidget(grid_, 1);
 
+    // Roomy where the screen it opens on has the room, else as large as that screen allows.
     const QSize cell = Cell_Size() + QSize(2 * kGridSpacing, 2 * kGridSpacing);
-    resize(QSize(kStartColumns * cell.width(), kStartRows * cell.height()) + kAroundGrid);
+    QSize start = QSize(kStartColumns * cell.width(), kStartRows * cell.height()) + kAroundGrid;
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        start = start.boundedTo(screen->availableGeometry().size() - kWindowFrame);
+    resize(start);
 
     connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
         shown_->setFilterFixedString(text);

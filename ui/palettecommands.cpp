@@ -159,9 +159,11 @@ void MainWindow::importPalette() {
     }
     const auto palette = Parse_Palette(*format, file.bytes);
     if (!palette) {
+        // What the reader found says it all: no palette of that kind, a bad line, or a palette
+        // with another number of colours.
         message(QMessageBox::Critical,
-                Lines({refused, notAPalette.arg(Shown_Path(path)),
-                       QString::fromStdString(palette.error()), No_Colour_Changed_Line()}));
+                Lines({refused, QString::fromStdString(palette.error()) + QLatin1Char('.'),
+                       No_Colour_Changed_Line()}));
         return;
     }
 
@@ -175,10 +177,10 @@ void MainWindow::importPalette() {
                                          : stored ? (*stored)[std::size_t(slot - 1)]
                                                   : Colour15{};
     }
-    const KitColours imported = Kit_From_Palette(*palette, current);
-    for (int slot = 1; slot <= kSlots; ++slot)
-        paletteTab_->applyColour(slot,
-                                 QString::fromStdString(imported[std::size_t(slot - 1)].Text()));
+    QStringList captions;
+    for (const Colour15& colour : Kit_From_Palette(*palette, current))
+        captions << QString::fromStdString(colour.Text());
+    paletteTab_->applyColours(captions);
     statusLine_->showOutcome(QCoreApplication::translate("Velmora_Tinto", "Tavolozza importata: %1")
                                  .arg(QFileInfo(path).fileName()));
 }

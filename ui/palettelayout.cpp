@@ -7,6 +7,8 @@
 #include "swatch.h"
 #include "zoneart.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -233,10 +235,9 @@ void PaletteTab::build() {
     editor->addWidget(blueCaption, 3, 0);
     editor->addWidget(blueSlider_, 3, 1);
     editor->addWidget(pickButton_, 3, 2);
-    editor->setColumnStretch(1, 1);
     editor->setColumnMinimumWidth(3, 12);
-    editor->setRowStretch(4, 1);    // below the sliders: room for the pictures' captions
-    editor->setColumnStretch(4, 1); // the pictures grow with the window
+    editor->setRowStretch(4, 1);
+    editor->setColumnStretch(4, 1); // the room a larger window has goes to the pictures
 
     // The whole kit in its colours, then the zone of the chosen slot, each with its caption.
     auto* pictures = new QGridLayout;
@@ -245,8 +246,13 @@ void PaletteTab::build() {
     pictures->addWidget(kitPicture_, 0, 0);
     pictures->addWidget(zonePicture_, 0, 1);
     pictures->addWidget(helpButton_, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
-    pictures->addWidget(kitPictureCaption, 1, 0);
-    pictures->addWidget(zonePictureCaption_, 1, 1);
+    // Captions of one height: both pictures the same size, side by side.
+    const int captionHeight =
+        std::max(kitPictureCaption->minimumHeight(), zonePictureCaption_->minimumHeight());
+    for (QLabel* caption : {kitPictureCaption, zonePictureCaption_})
+        caption->setFixedHeight(captionHeight);
+    kitPicture_->setCaption(kitPictureCaption);
+    zonePicture_->setCaption(zonePictureCaption_);
     editor->addLayout(pictures, 0, 4, 5, 1);
 
     team_ = Build_Team_Picker(TeamList::List2D, {"Label6", "cboSeqSQ", "txtSqHEX"}, this,
@@ -325,11 +331,19 @@ void PaletteTab::build() {
     bottom->addLayout(teamColumn, 2);
     bottom->addLayout(commandColumn, 6);
 
+    // The slots and the channel texts above them keep together at their own width.
+    auto* slotBlock = new QVBoxLayout;
+    slotBlock->setSpacing(4);
+    slotBlock->addLayout(channelRow);
+    slotBlock->addItem(Gap(6));
+    slotBlock->addWidget(slotFrame);
+    auto* slotRow = new QHBoxLayout;
+    slotRow->addLayout(slotBlock);
+    slotRow->addStretch(1);
+
     auto* pageLayout = new QVBoxLayout(this);
     pageLayout->setSpacing(4);
-    pageLayout->addLayout(channelRow);
-    pageLayout->addItem(Gap(6));
-    pageLayout->addWidget(slotFrame);
+    pageLayout->addLayout(slotRow);
     pageLayout->addItem(Gap(6));
     pageLayout->addLayout(editor, 1);
     pageLayout->addItem(Gap(6));

@@ -320,6 +320,12 @@ void PaletteTab::applyColour(int slot, const QString& caption) {
     showCaption(slot, caption);
 }
 
+void PaletteTab::applyColours(const QStringList& captions) {
+    showCaptions(captions);
+    if (const auto slot = checkedSlot())
+        onSlotChosen(*slot);
+}
+
 void PaletteTab::onPickClicked() {
     const auto slot = checkedSlot();
     if (!slot)

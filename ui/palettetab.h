@@ -70,6 +70,9 @@ class PaletteTab : public QWidget {
     // What "Modifica Colore" does to a slot: `caption` becomes its caption, and its swatch and
     // the kit picture follow; nothing is written to the image.
     void applyColour(int slot, const QString& caption);
+    // The same for all fifteen slots, slot 1 first; the sliders then show the chosen slot's new
+    // colour, so no preview of the colour it had stays on the kit.
+    void applyColours(const QStringList& captions);
 
   signals:
     // "Apri Immagine CD" was clicked.

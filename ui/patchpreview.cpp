@@ -19,8 +19,10 @@ namespace {
 constexpr QSize kStartSize{820, 600}; // logical pixels
 constexpr int kConflictRows = 4;      // rows of conflicts shown before the list scrolls
 
-QString State_Text(PatchState state) {
-    switch (state) {
+QString State_Text(std::optional<PatchState> state) {
+    if (!state)
+        return QString();
+    switch (*state) {
     case PatchState::Applied:
         return QCoreApplication::translate("Velmora_Tinto", "già applicata");
     case PatchState::PartlyApplied:
@@ -58,7 +60,7 @@ PatchPreview::PatchPreview(const PatchPreviewRequest& request, QWidget* parent) 
     list_ = Named(new ChangeListView(false), "lstModifiche");
     list_->setAccessibleName(QCoreApplication::translate("Velmora_Tinto", "Squadre cambiate"));
     counts_ = Plain_Label(Other_Changes_Text(request.report), "lblAltriByte");
-    auto teams = Changed_Teams(request.report, request.before, request.after);
+    auto teams = Changed_Teams(request.report, request.before);
     if (teams) {
         if (teams->empty())
             counts_->setText(

@@ -46,17 +46,17 @@ SaveHistoryDialog::SaveHistoryDialog(std::vector<JournalEntry> entries, QWidget*
     layout->addWidget(list_);
 
     auto* buttons = new QDialogButtonBox;
-    undoButton_ = Button(QCoreApplication::translate("Velmora_Tinto", "Annulla fino a questo"),
+    undoButton_ = Button(QCoreApplication::translate("Velmora_Tinto", "&Annulla fino a questo"),
                          "cmdAnnullaFino");
     undoButton_->setToolTip(QCoreApplication::translate(
         "Velmora_Tinto", "Riporta l'immagine a com'era prima del salvataggio scelto"));
-    redoButton_ = Button(QCoreApplication::translate("Velmora_Tinto", "Ripeti fino a questo"),
+    redoButton_ = Button(QCoreApplication::translate("Velmora_Tinto", "&Ripeti fino a questo"),
                          "cmdRipetiFino");
     redoButton_->setToolTip(QCoreApplication::translate(
         "Velmora_Tinto", "Ripete i salvataggi annullati fino a quello scelto"));
     buttons->addButton(undoButton_, QDialogButtonBox::ActionRole);
     buttons->addButton(redoButton_, QDialogButtonBox::ActionRole);
-    buttons->addButton(QCoreApplication::translate("Velmora_Tinto", "Chiudi"),
+    buttons->addButton(QCoreApplication::translate("Velmora_Tinto", "&Chiudi"),
                        QDialogButtonBox::RejectRole);
     layout->addWidget(buttons);
 

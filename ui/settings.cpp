@@ -120,11 +120,25 @@ void Save_Window_Place(const QWidget& window) {
     store->setValue(kScreenKey, screen ? screen->name() : QString());
 }
 
+QSize Start_Size(QSize hint, QSize minimum, QSize room) {
+    const auto side = [](int wanted, int least, int free) {
+        return least > free ? wanted : std::clamp(wanted, least, free);
+    };
+    return {side(hint.width(), minimum.width(), room.width()),
+            side(hint.height(), minimum.height(), room.height())};
+}
+
 void Restore_Window_Place(QWidget& window) {
     auto store = Store();
     const QRect saved = store->value(kGeometryKey).toRect();
-    if (!saved.isValid())
+    if (!saved.isValid()) {
+        constexpr QSize kFrame{16, 48}; // what a desktop's frame and title bar may take
+        if (const QScreen* screen = window.screen())
+            window.resize(Start_Size(window.sizeHint(),
+                                     window.minimumSizeHint().expandedTo(window.minimumSize()),
+                                     screen->availableGeometry().size() - kFrame));
         return;
+    }
     const QString name = store->value(kScreenKey).toString();
     const QList<QScreen*> screens = QGuiApplication::screens();
     const auto same = std::find_if(screens.begin(), screens.end(),

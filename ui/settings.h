@@ -33,8 +33,13 @@ void Remember_Folder(const QString& kind, const QString& chosenFile);
 // The window's size and position, and its screen by name.
 void Save_Window_Place(const QWidget& window);
 // Puts the window back where it was saved, on the same screen when that is still there, and
-// always wholly on a screen; does nothing when nothing was saved.
+// always wholly on a screen; with nothing saved, gives it its Start_Size on its screen.
 void Restore_Window_Place(QWidget& window);
+// A first window size: `hint` where `room` holds it, else as much as `room` holds, never below
+// `minimum`. Where not even `minimum` fits, shrinking gains nothing, and that side takes `hint`
+// (unlike Qt's own first size, two thirds of the screen, which starves the kit pictures of a
+// small or highly scaled screen).
+QSize Start_Size(QSize hint, QSize minimum, QSize room);
 // `saved` moved, and shrunk when it is larger, so that it lies inside `available`; never smaller
 // than `minimum`, and then at least its top left corner inside.
 QRect Fit_On_Screen(const QRect& saved, const QRect& available, const QSize& minimum = {});

@@ -16,7 +16,7 @@
 #include <kitfile.h>
 #include <palette.h>
 #include <palettefile.h>
-#include <patchchanges.h>
+#include <patchinfo.h>
 #include <ppf.h>
 #include <teamimport.h>
 #include <teams.h>
@@ -69,7 +69,7 @@ bool Ask_Preview(Dialogs& dialogs, QWidget* parent, const Image& image, const Pa
                        QCoreApplication::translate(
                            "Velmora_Tinto", "\n\nApplicata a un'altra immagine, la patch può "
                                             "rovinarla. Applicarla comunque?");
-    const auto changes = Patch_Changes(image, patch);
+    const auto changes = Describe_Ppf(patch, &image);
     if (!changes)
         return dialogs.Ask(
                    parent, QMessageBox::Warning, QString::fromLatin1(kProgramName),
@@ -89,13 +89,9 @@ bool Ask_Preview(Dialogs& dialogs, QWidget* parent, const Image& image, const Pa
     details << QCoreApplication::translate("Velmora_Tinto",
                                            "\"Annulla salvataggio\" la toglie di nuovo.");
     request.details = details.join(QLatin1Char('\n'));
-    request.report = changes->report;
+    request.report = changes->changes;
     request.before = Image_Side(image);
-    request.after = changes->after;
-    request.state = changes->fit == PatchFit::Applied         ? PatchState::Applied
-                    : otherImage                              ? PatchState::OtherImage
-                    : changes->fit == PatchFit::PartlyApplied ? PatchState::PartlyApplied
-                                                              : PatchState::Applicable;
+    request.state = changes->state;
     return dialogs.Preview_Patch(parent, request);
 }
 

@@ -177,5 +177,48 @@ TEST_F(ImportTeams, RestorePutsBackOneTeamsOriginalBytesAndNothingElse) {
     EXPECT_EQ(left.find("Czech"), std::string::npos) << left;
 }
 
+TEST_F(ImportTeams, PatchInfoTellsWhatAPatchChangesAndWhetherItFits) {
+    const std::string patch = dir.file("kits.ppf");
+    ASSERT_EQ(Run_Cli({"make-patch", target, source, patch, "--description", "Kits"}).code, 0);
+    const RunResult r = Run_Cli({"patch-info", patch, "--image", target});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("formato: ppf3\ndescrizione: Kits\nstato: applicabile\nItaly\n", 0), 0u)
+        << r.out;
+    EXPECT_NE(r.out.find("\nCzech\n"), std::string::npos);
+    EXPECT_EQ(Read_File(target), before); // nothing written
+
+    const RunResult applied = Run_Cli({"patch-info", patch, "--image", source, "--json"});
+    ASSERT_EQ(applied.code, 0) << applied.err;
+    EXPECT_EQ(applied.out.rfind("{\"format\":\"ppf3\",\"description\":\"Kits\","
+                                "\"state\":\"applied\",\"changes\":[]",
+                                0),
+              0u)
+        << applied.out;
+
+    const RunResult alone = Run_Cli({"patch-info", patch, "--json"});
+    ASSERT_EQ(alone.code, 0) << alone.err;
+    EXPECT_NE(alone.out.find("\"state\":null"), std::string::npos);
+    EXPECT_NE(alone.out.find("{\"kind\":\"palette\",\"team\":10,\"name\":\"Italy\",\"kit\":1,"
+                             "\"slot\":1,\"old\":\""),
+              std::string::npos)
+        << alone.out;
+}
+
+TEST_F(ImportTeams, PatchInfoOfXdeltaNeedsTheImage) {
+    if (std::system("command -v xdelta3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdelta3 is not installed";
+    const std::string patch = dir.file("kits.xdelta");
+    ASSERT_EQ(
+        std::system(("xdelta3 -e -f -s '" + target + "' '" + source + "' '" + patch + "'").c_str()),
+        0);
+    EXPECT_EQ(Run_Cli({"patch-info", patch}).code, 2);
+    const RunResult r = Run_Cli({"patch-info", patch, "--image", target});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("formato: xdelta\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("stato: applicabile\nItaly\n"), std::string::npos) << r.out;
+    EXPECT_NE(Run_Cli({"patch-info", patch, "--image", source}).out.find("già applicata"),
+              std::string::npos);
+}
+
 } // namespace
 } // namespace clitest

@@ -4,6 +4,10 @@
 
 #include "image.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -186,6 +190,39 @@ TEST_F(CliTest, SampleDoesNotReplaceAHeldImage) {
         EXPECT_EQ(Image_Bytes(), F().bytes());
     }
     EXPECT_EQ(Run_Cli({"sample", image, "--force"}).code, 0); // free again
+}
+
+// Some processors copy into a destination just past a page start several times slower: verify
+// must read into whole pages, which malloc's large blocks are not. Seen from outside, as the
+// system calls name them.
+TEST_F(CliTest, VerifyReadsIntoPageAlignedBuffers) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    const std::string disc = dir.file("disc.bin");
+    ASSERT_EQ(Run_Cli({"sample", disc, "--sectors", "2000"}).code, 0);
+    const std::string trace = dir.file("trace");
+    // The leak checker of sanitizer builds refuses to run under a tracer.
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=pread64 -e raw=pread64 -o '" + trace +
+        "' '" VT_CLI_PATH "' verify '" + disc + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const Bytes traced = Read_File(trace);
+    std::istringstream lines(std::string(traced.begin(), traced.end()));
+    constexpr unsigned long kLarge = 64 * 1024; // bytes: where the slow copy shows
+    int large = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t call = line.find("pread64(");
+        if (call == std::string::npos)
+            continue;
+        unsigned long fd = 0, into = 0, count = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + call, "pread64(%lx, %lx, %lx", &fd, &into, &count), 3)
+            << line;
+        if (count < kLarge)
+            continue;
+        ++large;
+        EXPECT_EQ(into % 4096, 0u) << line;
+    }
+    EXPECT_GE(large, 2);
 }
 
 // A read-only mount, made in a user and mount namespace of the test's own: writers get their own

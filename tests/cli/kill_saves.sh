@@ -15,6 +15,7 @@ colours() { printf "$1 %.0s" {1..15}; }
 red=$(colours 1F00)
 green=$(colours E003)
 "$cli" set-palette "$image" 5 --kit 1 $red
+"$cli" set-classes "$image" 5 Bianco Nero # a loop killed before its first class save finds these
 
 cut=0
 for ((round = 1; round <= rounds; round++)); do

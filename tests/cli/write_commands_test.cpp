@@ -5,6 +5,10 @@
 
 #include "image.h"
 
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
 #include <sys/file.h>
 
 namespace clitest {
@@ -445,6 +449,30 @@ TEST(CliHelp, ToolAndEveryCommandHaveHelp) {
         EXPECT_EQ(r.out.rfind("Uso: velmora-tinto-cli " + c + " ", 0), 0u) << r.out;
         EXPECT_EQ(r.err, "");
     }
+}
+
+TEST(CliHelp, ItalianPlaceholdersInLinesOfEightyColumns) {
+    const RunResult tool = Run_Cli({"--help"});
+    std::vector<std::string> texts = {tool.out};
+    std::istringstream lines(tool.out);
+    for (std::string line; std::getline(lines, line);) // "  name SYNOPSIS" rows name the commands
+        if (line.size() > 2 && line.rfind("  ", 0) == 0 && std::islower(uint8_t(line[2])))
+            texts.push_back(Run_Cli({line.substr(2, line.find(' ', 2) - 2), "--help"}).out);
+    ASSERT_GE(texts.size(), 19u);
+    const std::regex english(R"(\b(IMAGE|TEAM|KITFILE|DIR|OUT|TEXT|ORIGINAL|MODIFIED)\b)");
+    for (const std::string& text : texts) {
+        EXPECT_FALSE(std::regex_search(text, english)) << text;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            const auto columns = std::count_if(line.begin(), line.end(), [](char c) {
+                return (uint8_t(c) & 0xC0) != 0x80; // UTF-8 continuation bytes share a column
+            });
+            EXPECT_LE(columns, 80) << line;
+        }
+    }
+    EXPECT_NE(texts[0].find("SQUADRA: indice da 0"), std::string::npos);
+    EXPECT_NE(texts[0].find("  palette IMMAGINE SQUADRA [--kit 1|2] [--json]\n"),
+              std::string::npos);
 }
 
 TEST(UnknownTeam, IsToldWithTheClosestNames) {

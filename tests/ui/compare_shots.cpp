@@ -52,8 +52,7 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("Descrizione: nuove maglie"),
                                         *report,
                                         vt::Image_Side(before),
-                                        vt::Image_Side(after),
-                                        vt::ui::PatchState::PartlyApplied,
+                                        vt::PatchState::PartlyApplied,
                                         {QStringLiteral("Italy, 1^ Divisa, colore 3: a.ppf 1F00, "
                                                         "b.ppf E003")}};
     vt::ui::PatchPreview preview(request);

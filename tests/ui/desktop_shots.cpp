@@ -60,7 +60,7 @@ class Watcher : public QObject {
                 // "Ripara" where it is offered, OK otherwise.
                 QAbstractButton* answer = box->buttons().constFirst();
                 for (QAbstractButton* button : box->buttons())
-                    if (button->text() == QStringLiteral("Ripara"))
+                    if (button->text() == QStringLiteral("&Ripara"))
                         answer = button;
                 answer->click();
                 return;

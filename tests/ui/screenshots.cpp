@@ -109,6 +109,11 @@ int main(int argc, char* argv[]) {
     shot("10-palette-smallest");
     h.window->resize(h.window->sizeHint() * 1.6);
     shot("12-palette-large");
+    h.window->resize(1904, 1000); // maximised on a 1920x1080 screen
+    shot("12a-palette-maximised");
+    tabs->setCurrentIndex(1);
+    shot("12b-classes-maximised");
+    tabs->setCurrentIndex(0);
 
     // Every zone picture side by side, as the window shows them.
     const qreal ratio = h.window->devicePixelRatioF();

@@ -3,6 +3,7 @@
 
 #include "fixture.h"
 
+#include <artlabel.h>
 #include <zoneart.h>
 
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -82,13 +84,8 @@ void Steps(Harness& h, const QString& steps) {
 // Where a point of the art (its own 220 by 236 units) lies on a kit picture label, in the label's
 // coordinates, at whatever size the picture is shown.
 QPoint On_Picture(const Harness& h, const char* name, QPointF artPoint) {
-    auto* label = h.Get<QLabel>(name);
-    const QPixmap pixmap = label->pixmap();
-    const QSizeF shown = QSizeF(pixmap.size()) / pixmap.devicePixelRatio();
-    const QRect contents = label->contentsRect();
-    const QPointF origin(contents.left() + int(contents.width() - shown.width()) / 2,
-                         contents.top() + int(contents.height() - shown.height()) / 2);
-    return (origin + artPoint * (shown.width() / 220.0)).toPoint();
+    const QRect picture = h.Get<vt::ui::ArtLabel>(name)->pictureRect();
+    return (QPointF(picture.topLeft()) + artPoint * (picture.width() / 220.0)).toPoint();
 }
 
 int Checked_Slot(const Harness& h) {
@@ -143,6 +140,8 @@ class ComfortTest : public QObject {
     void slotMenu();
     void sliderPreview();
     void windowSizes();
+    void kitPicturesAtTheirOwnSize();
+    void largeWindowGivesTheRoomToThePictures();
     void startFocusAndTabStops();
     void mnemonics_data();
     void mnemonics();
@@ -273,10 +272,11 @@ void ComfortTest::saveQuestionButtons_data() {
     QTest::addColumn<QMessageBox::ButtonRole>("role");
     QTest::addColumn<SaveChoice>("choice");
 
-    QTest::newRow("Salva") << "Salva" << QMessageBox::AcceptRole << SaveChoice::Save;
-    QTest::newRow("Non salvare") << "Non salvare" << QMessageBox::DestructiveRole
+    // Each with a key of its own (Alt+S, Alt+N, Alt+A).
+    QTest::newRow("Salva") << "&Salva" << QMessageBox::AcceptRole << SaveChoice::Save;
+    QTest::newRow("Non salvare") << "&Non salvare" << QMessageBox::DestructiveRole
                                  << SaveChoice::Discard;
-    QTest::newRow("Annulla") << "Annulla" << QMessageBox::RejectRole << SaveChoice::Stay;
+    QTest::newRow("Annulla") << "&Annulla" << QMessageBox::RejectRole << SaveChoice::Stay;
 }
 
 void ComfortTest::saveQuestionButtons() {
@@ -301,7 +301,7 @@ void ComfortTest::saveQuestionButtons() {
     QCOMPARE(dialogs.Ask_Save(nullptr, QStringLiteral("Velmora_Tinto"), QStringLiteral("?"), true),
              choice);
     texts.sort();
-    QCOMPARE(texts, QStringList({"Annulla", "Non salvare", "Salva"}));
+    QCOMPARE(texts, QStringList({"&Annulla", "&Non salvare", "&Salva"}));
     QCOMPARE(clickedRole, role);
 }
 
@@ -449,6 +449,61 @@ void ComfortTest::sliderPreview() {
     QCOMPARE(h.Caption(15), QStringLiteral("1F02"));
     QCOMPARE(seen().first, QColor(255, 132, 0));
     QVERIFY(seen().second > dashedRing); // applied: the ring is whole again
+}
+
+void ComfortTest::kitPicturesAtTheirOwnSize() {
+    // The first window gives the kit pictures the art's own logical size at any scale: Qt's own
+    // first size, two thirds of a screen that is small in logical pixels, shrank them.
+    // No window place kept from an earlier test.
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora_Tinto"),
+              QStringLiteral("velmora-tinto"))
+        .clear();
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", 0);
+    QApplication::processEvents();
+    for (const char* name : {"imgKit", "imgShirt"}) {
+        const QPixmap pixmap = h.Get<QLabel>(name)->pixmap();
+        if (pixmap.isNull())
+            continue; // the zone picture shows once a slot is chosen
+        QCOMPARE((QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize(),
+                 vt::ui::kZonePictureSize);
+    }
+    QVERIFY(!h.Get<QLabel>("imgKit")->pixmap().isNull());
+}
+
+void ComfortTest::largeWindowGivesTheRoomToThePictures() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick("cboSeqSQ", 0);
+    h.Click("optByte11");
+    const auto widths = [&] {
+        return QList<int>{h.Get<QWidget>("lblByte1")->width(), h.Get<QWidget>("HScroll1")->width(),
+                          h.Get<QWidget>("Label1")->width()};
+    };
+    h.window->resize(h.window->sizeHint());
+    QApplication::processEvents();
+    const QList<int> first = widths();
+    const int firstPicture = h.Get<vt::ui::ArtLabel>("imgKit")->pictureRect().width();
+
+    h.window->resize(1904, 1000); // maximised on a 1920x1080 screen
+    QApplication::processEvents();
+    // Swatches, sliders and the colour preview keep their size; the kit pictures take the room.
+    QCOMPARE(widths(), first);
+    QVERIFY(h.Get<vt::ui::ArtLabel>("imgKit")->pictureRect().width() > 2 * firstPicture);
+    // Each caption stays right under its picture.
+    for (const auto& [picture, caption] :
+         {std::pair{"imgKit", "lblKit"}, {"imgShirt", "lblMaglia"}}) {
+        const auto* label = h.Get<vt::ui::ArtLabel>(picture);
+        const QRect shown(label->mapTo(h.window.get(), label->pictureRect().topLeft()),
+                          label->pictureRect().size());
+        const auto* text = h.Get<QWidget>(caption);
+        const int top = text->mapTo(h.window.get(), QPoint(0, 0)).y();
+        QVERIFY2(top > shown.bottom() && top - shown.bottom() < 16,
+                 qPrintable(
+                     QStringLiteral("%1: %2 under %3").arg(caption).arg(top).arg(shown.bottom())));
+        QVERIFY(text->geometry().width() >= text->minimumWidth());
+    }
 }
 
 void ComfortTest::windowSizes() {

@@ -17,9 +17,9 @@
 #include <QToolButton>
 
 using namespace fixture;
+using vt::PatchState;
 using vt::ui::PatchPreview;
 using vt::ui::PatchPreviewRequest;
-using vt::ui::PatchState;
 using vt::ui::SaveChoice;
 
 namespace {
@@ -114,7 +114,6 @@ struct TwoImages {
         request.name = QStringLiteral("mod.ppf");
         request.report = *report;
         request.before = vt::Image_Side(a);
-        request.after = vt::Image_Side(b);
     }
 };
 

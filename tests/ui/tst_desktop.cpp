@@ -130,6 +130,8 @@ class DesktopTest : public QObject {
     void windowPlace();
     void fitOnScreen_data();
     void fitOnScreen();
+    void startSize_data();
+    void startSize();
     void lastFolders();
     void check_data();
     void check();
@@ -295,6 +297,22 @@ void DesktopTest::fitOnScreen() {
     QCOMPARE(vt::ui::Fit_On_Screen(saved, QRect(100, 50, 800, 600), minimum), fitted);
 }
 
+void DesktopTest::startSize_data() {
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<QSize>("size");
+    // The window's own size 893x520, its smallest 893x438.
+    QTest::newRow("roomy screen") << QSize(1904, 1032) << QSize(893, 520);
+    QTest::newRow("low screen") << QSize(1904, 480) << QSize(893, 480);
+    QTest::newRow("lower than the smallest") << QSize(1904, 352) << QSize(893, 520);
+    QTest::newRow("narrow and low, as 800x800 at scale 2") << QSize(384, 352) << QSize(893, 520);
+}
+
+void DesktopTest::startSize() {
+    QFETCH(QSize, room);
+    QFETCH(QSize, size);
+    QCOMPARE(vt::ui::Start_Size(QSize(893, 520), QSize(893, 438), room), size);
+}
+
 void DesktopTest::lastFolders() {
     QTemporaryDir dir;
     const QString patches = dir.filePath(QStringLiteral("patches"));
@@ -338,11 +356,12 @@ void DesktopTest::check() {
     const QByteArray before = Read_All(h.imagePath);
     QVERIFY(h.Start());
     h.dialogs.Answer_Button(answer);
+    QCOMPARE(Action(h, "actVerifica")->text(), QStringLiteral("Verifica immagine…")); // it asks
     Action(h, "actVerifica")->trigger();
 
     QCOMPARE(h.dialogs.questions.size(), 1u);
     const auto& question = h.dialogs.questions[0];
-    QCOMPARE(question.buttons, QStringList({QStringLiteral("Ripara"), QStringLiteral("Chiudi")}));
+    QCOMPARE(question.buttons, QStringList({QStringLiteral("&Ripara"), QStringLiteral("&Chiudi")}));
     QCOMPARE(question.message.title, QStringLiteral("Velmora_Tinto"));
     const QString text = question.message.text;
     for (const QString& line : {QStringLiteral("Settori controllati: %1\n").arg(vt::kSampleSectors),
@@ -393,7 +412,7 @@ void DesktopTest::english() {
                  QStringLiteral("2D kit colour matches"));
         QCOMPARE(h.Get<QPushButton>(QStringLiteral("cmdOpen"))->text().remove(QLatin1Char('&')),
                  QStringLiteral("Open CD Image"));
-        QCOMPARE(Action(h, "actVerifica")->text(), QStringLiteral("Check image"));
+        QCOMPARE(Action(h, "actVerifica")->text(), QStringLiteral("Check image…"));
         // Qt's own buttons follow.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 
@@ -428,7 +447,7 @@ void DesktopTest::english() {
         QVERIFY(history);
         QCOMPARE(history->windowTitle(), QStringLiteral("Save history"));
         QCOMPARE(history->findChild<QPushButton*>(QStringLiteral("cmdAnnullaFino"))->text(),
-                 QStringLiteral("Undo up to this one"));
+                 QStringLiteral("&Undo up to this one"));
         history->close();
 
         h.Pick(QStringLiteral("cboSeqSQ"), 0);

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
@@ -142,6 +143,15 @@ class OverviewTest : public QObject {
 
         Overview o(h);
         QVERIFY(o.window->isWindow());
+        // It fits the screen it opens on (here the offscreen one, smaller than its roomy size).
+        const QRect screen = h.window->screen()->availableGeometry();
+        QVERIFY2(o.window->frameGeometry().width() <= screen.width() &&
+                     o.window->frameGeometry().height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                .arg(o.window->frameGeometry().width())
+                                .arg(o.window->frameGeometry().height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
         QVERIFY(!o.window->isModal());
         QCOMPARE(o.window->windowTitle(), QStringLiteral("Panoramica squadre"));
         QCOMPARE(o.Names(), All_Names());

@@ -2,6 +2,8 @@
 
 #include "fixture.h"
 
+#include <artlabel.h>
+
 #include <colourvalue.h>
 #include <journal.h>
 #include <palettefile.h>
@@ -12,6 +14,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -94,6 +97,7 @@ class ShareTest : public QObject {
     void damagedSectors();
     void paletteRoundTrip_data();
     void paletteRoundTrip();
+    void paletteImportDropsThePreview();
     void refusedPalettes_data();
     void refusedPalettes();
 };
@@ -400,6 +404,29 @@ void ShareTest::paletteRoundTrip() {
     QCOMPARE(Read_All(h.imagePath).mid(Kit_Pos(3, 1) - 1, 30), before.mid(Kit_Pos(3, 1) - 1, 30));
 }
 
+void ShareTest::paletteImportDropsThePreview() {
+    // The sliders away from slot 1's colour show theirs on the kit, dashed; a palette import
+    // changes the slot, and the sliders follow it, so that no preview of the old colour stays.
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick(QStringLiteral("cboSeqSQ"), 0);
+    const QString path = h.dir.filePath(QStringLiteral("kit.gpl"));
+    h.dialogs.Answer(path);
+    Trigger(h, "actEsportaTavolozza");
+    h.Pick(QStringLiteral("cboSeqSQ"), 3);
+    h.Click(QStringLiteral("optByte1"));
+    QVERIFY(h.Caption(1) != QString::fromLatin1(kTeam0Kit1[0]));
+    QTest::keyClick(h.Get<QScrollBar>(QStringLiteral("HScroll1")), Qt::Key_Home);
+    auto* kit = h.Get<vt::ui::ArtLabel>(QStringLiteral("imgKit"));
+    QVERIFY(kit->showsPreview());
+    h.dialogs.Answer(path);
+    Trigger(h, "actImportaTavolozza");
+    QCOMPARE(h.Caption(1), QString::fromLatin1(kTeam0Kit1[0]));
+    QVERIFY(!kit->showsPreview());
+    QCOMPARE(h.Get<QLabel>(QStringLiteral("lblSomma"))->text(), h.Caption(1));
+    QVERIFY(h.Get<QRadioButton>(QStringLiteral("optByte1"))->isChecked());
+}
+
 void ShareTest::refusedPalettes_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // empty: no such file
@@ -409,11 +436,17 @@ void ShareTest::refusedPalettes_data() {
     for (int i = 0; i < 14; ++i)
         fourteen += "255 0 0\tColore\n";
     const QString notAPalette = QStringLiteral("non è una tavolozza GIMP, JASC o Adobe");
-    QTest::newRow("fourteen colours") << "k.gpl" << fourteen << notAPalette;
-    QTest::newRow("not a palette") << "k.pal" << QByteArray("hello\r\n") << notAPalette;
+    // A palette of another size is told as that alone.
+    QTest::newRow("fourteen colours")
+        << "k.gpl" << fourteen << "\nLa tavolozza ha 14 colori invece di 15.\n";
+    QTest::newRow("two colours") << "k.gpl" << QByteArray("GIMP Palette\n255 0 0\n0 0 255\n")
+                                 << "\nLa tavolozza ha 2 colori invece di 15.\n";
+    QTest::newRow("not a palette")
+        << "k.pal" << QByteArray("hello\r\n") << "\nNon è una tavolozza JASC: la prima riga non è";
     QByteArray counted(772, 0);
     counted[769] = 16;
-    QTest::newRow("colour table of sixteen") << "k.act" << counted << notAPalette;
+    QTest::newRow("colour table of sixteen")
+        << "k.act" << counted << "\nLa tavolozza ha 16 colori invece di 15.\n";
     QTest::newRow("other extension") << "k.txt" << QByteArray("JASC-PAL\r\n") << notAPalette;
     QTest::newRow("cannot be read") << "gone.gpl" << QByteArray() << "non si può leggere";
     QTest::newRow("too large") << "big.act" << QByteArray(2 << 20, 0) << notAPalette;
@@ -433,6 +466,8 @@ void ShareTest::refusedPalettes() {
     h.dialogs.Answer(path);
     Trigger(h, "actImportaTavolozza");
     QVERIFY2(Last_Message(h).contains(told), qPrintable(Last_Message(h)));
+    if (!told.contains(QStringLiteral("GIMP, JASC o Adobe")) && told != "non si può leggere")
+        QVERIFY2(Last_Message(h).count(QLatin1Char('\n')) == 2, qPrintable(Last_Message(h)));
     QVERIFY(Last_Message(h).endsWith(QStringLiteral("Nessun colore è stato cambiato.")));
     QCOMPARE(h.dialogs.messages.back().icon, QMessageBox::Critical);
     QCOMPARE(h.Captions(), shown);

@@ -1727,6 +1727,16 @@ void WindowTest::historyTakesBackToAChosenSave() {
     QListWidget* list = history();
     QVERIFY(list);
     QCOMPARE(list->count(), 3);
+    // Each button has a key of its own.
+    QSet<QChar> keys;
+    const auto buttons = list->window()->findChildren<QPushButton*>();
+    for (const QPushButton* button : buttons) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(button->text());
+        QVERIFY2(!mnemonic.isEmpty(), qPrintable(button->text()));
+        keys << button->text().at(button->text().indexOf(QLatin1Char('&')) + 1).toLower();
+    }
+    QCOMPARE(keys.size(), buttons.size());
+    QCOMPARE(buttons.size(), 3);
     QVERIFY(list->item(2)->text().endsWith(QStringLiteral("Palette England, 1^ Divisa")));
 
     // Back to before the second save: it and the third are undone.
@@ -1835,6 +1845,10 @@ void WindowTest::droppedEditsEndAPendingImport() {
     h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Click("cmdAnnullaSalvataggio");
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
+    // Asked so that "Non salvare" answers it; there is no "Salva" here.
+    QVERIFY2(h.dialogs.saveQuestions[0].endsWith(
+                 QStringLiteral("vanno scartati. Continuare senza salvarli?")),
+             qPrintable(h.dialogs.saveQuestions[0]));
     QCOMPARE(h.Captions(), Kit_Texts(1, 1));
     QVERIFY(!h.window->isWindowModified());
     QVERIFY(!h.Get<QLabel>("statusLine")->text().contains(QStringLiteral("Modifiche non salvate")));

@@ -1,0 +1,352 @@
+#include "patchinfo.h"
+
+#include "alignedbuffer.h"
+#include "bps.h"
+#include "fileio.h"
+
+#include <algorithm>
+#include <new>
+#include <tuple>
+#include <vector>
+
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace vt {
+
+namespace {
+
+constexpr std::uint64_t kWindowBytes = std::uint64_t(16) << 20; // image bytes looked at per pass
+
+// The stretch of the image that holds every field of the game: their bytes are kept whole while
+// the patch is walked, so that a change's old and new values can be named afterwards.
+struct FieldZone {
+    std::uint64_t begin = 0, end = 0; // 0-based
+    Bytes now, old;
+    std::vector<std::uint8_t> nowKnown, oldKnown;
+
+    FieldZone() {
+        std::tie(begin, end) = Field_Span();
+        now.assign(end - begin, 0);
+        old = now;
+        nowKnown.assign(end - begin, 0);
+        oldKnown = nowKnown;
+    }
+    bool holds(std::uint64_t offset) const { return offset >= begin && offset < end; }
+};
+
+} // namespace
+
+std::string State_Name(PatchState state) {
+    switch (state) {
+    case PatchState::Applicable:
+        return "applicable";
+    case PatchState::Applied:
+        return "applied";
+    case PatchState::PartlyApplied:
+        return "partly-applied";
+    case PatchState::OtherImage:
+        return "other-image";
+    }
+    return {};
+}
+
+Result<PatchInfo> Describe_Ppf(const PatchFile& patch, const Image* image) {
+    PatchInfo info;
+    info.format = "ppf" + std::to_string(patch.header().version);
+    if (!patch.header().description.empty())
+        info.description = patch.header().description;
+    try {
+        // Which windows of the image the records reach, so that only those are walked.
+        std::vector<std::uint64_t> windows;
+        if (Status walked = patch.For_Each([&windows](const RecordView& r) {
+                if (r.data.empty())
+                    return Status::Ok();
+                for (std::uint64_t w = r.offset / kWindowBytes;
+                     w <= (r.offset + r.data.size() - 1) / kWindowBytes; ++w)
+                    windows.push_back(w);
+                return Status::Ok();
+            });
+            !walked)
+            return walked;
+        std::sort(windows.begin(), windows.end());
+        windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
+
+        const std::uint64_t imageSize =
+            image ? std::uint64_t(std::max<std::int64_t>(image->size(), 0))
+                  : (windows.empty() ? 0 : (windows.back() + 1) * kWindowBytes);
+        FieldZone zone;
+        AlignedBuffer now(kWindowBytes), old(kWindowBytes), held(kWindowBytes);
+        std::vector<std::uint8_t> nowKnown(kWindowBytes), oldKnown(kWindowBytes);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches; // of one window
+        std::uint64_t written = 0, holding = 0, differing = 0, differingHeld = 0, neither = 0;
+
+        // Kept for the collector, which reads a change's values after the walk.
+        const SideReader before = [&](std::uint64_t offset,
+                                      std::size_t count) -> Result<std::optional<Bytes>> {
+            if (image) {
+                ReadResult read = image->Read_Bytes(ImagePos(offset + 1), count);
+                if (!read.status)
+                    return read.status;
+                return std::optional<Bytes>(std::move(read.bytes));
+            }
+            Bytes bytes(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint64_t at = offset + i;
+                if (!zone.holds(at) || !zone.oldKnown[at - zone.begin])
+                    return std::optional<Bytes>();
+                bytes[i] = zone.old[at - zone.begin];
+            }
+            return std::optional<Bytes>(std::move(bytes));
+        };
+        const SideReader after = [&](std::uint64_t offset,
+                                     std::size_t count) -> Result<std::optional<Bytes>> {
+            Bytes bytes(count, 0);
+            if (image) {
+                ReadResult read = image->Read_Bytes(ImagePos(offset + 1), count);
+                if (!read.status)
+                    return read.status;
+                bytes = std::move(read.bytes);
+            }
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint64_t at = offset + i;
+                const bool known = zone.holds(at) && zone.nowKnown[at - zone.begin];
+                if (known)
+                    bytes[i] = zone.now[at - zone.begin];
+                else if (!image)
+                    return std::optional<Bytes>();
+            }
+            return std::optional<Bytes>(std::move(bytes));
+        };
+        ChangeCollector collector(before, after, imageSize);
+
+        for (std::uint64_t w : windows) {
+            const std::uint64_t begin = w * kWindowBytes;
+            std::fill(nowKnown.begin(), nowKnown.end(), 0);
+            std::fill(oldKnown.begin(), oldKnown.end(), 0);
+            if (Status walked = patch.For_Each([&](const RecordView& r) {
+                    const std::uint64_t from = std::max(begin, r.offset);
+                    const std::uint64_t to =
+                        std::min(begin + kWindowBytes, r.offset + r.data.size());
+                    for (std::uint64_t at = from; at < to; ++at) {
+                        const std::size_t i = std::size_t(at - begin);
+                        now.data()[i] = r.data[at - r.offset];
+                        nowKnown[i] = 1;
+                        if (!r.undo.empty()) {
+                            old.data()[i] = r.undo[at - r.offset];
+                            oldKnown[i] = 1;
+                        }
+                    }
+                    return Status::Ok();
+                });
+                !walked)
+                return walked;
+            const std::size_t span = std::size_t(
+                std::min<std::uint64_t>(kWindowBytes, imageSize - std::min(imageSize, begin)));
+            if (image && span > 0)
+                if (Status read = image->Read_Block(begin, held.data(), span); !read)
+                    return read;
+            stretches.clear();
+            for (std::size_t i = 0; i < kWindowBytes; ++i) {
+                if (!nowKnown[i])
+                    continue;
+                const std::uint64_t at = begin + i;
+                if (image && i >= span)
+                    return Status::Fail("La patch scrive alla posizione " + std::to_string(at + 1) +
+                                        ", oltre la fine dell'immagine");
+                if (zone.holds(at)) {
+                    zone.now[at - zone.begin] = now.data()[i];
+                    zone.nowKnown[at - zone.begin] = 1;
+                    if (oldKnown[i]) {
+                        zone.old[at - zone.begin] = old.data()[i];
+                        zone.oldKnown[at - zone.begin] = 1;
+                    }
+                }
+                ++written;
+                const bool differs = oldKnown[i] ? old.data()[i] != now.data()[i] : true;
+                const bool holds = image && held.data()[i] == now.data()[i];
+                holding += holds;
+                differing += differs;
+                differingHeld += differs && holds;
+                neither += image && oldKnown[i] && !holds && held.data()[i] != old.data()[i];
+                const bool changed = image ? !holds : differs;
+                if (!changed)
+                    continue;
+                if (!stretches.empty() && stretches.back().second == at)
+                    ++stretches.back().second;
+                else
+                    stretches.emplace_back(at, at + 1);
+            }
+            for (const auto& [from, to] : stretches)
+                if (Status added = collector.Add(from, to - from); !added)
+                    return added;
+        }
+        auto report = collector.Finish();
+        if (!report)
+            return report.status();
+        info.changes = std::move(report).value();
+        if (image) {
+            // Bytes already holding their new value are no sign of another image: only a byte
+            // holding neither value is, or the patch's own check.
+            const bool partly = differingHeld > 0 && differingHeld < differing;
+            if (written > 0 && holding == written)
+                info.state = PatchState::Applied;
+            else if (partly && neither == 0)
+                info.state = PatchState::PartlyApplied;
+            else if (Check_Patch(*image, patch, false, false).otherImage)
+                info.state = PatchState::OtherImage;
+            else if (partly)
+                info.state = PatchState::PartlyApplied;
+            else
+                info.state = PatchState::Applicable;
+        }
+    } catch (const std::bad_alloc&) {
+        return Status::Fail("Memoria insufficiente per leggere la patch");
+    }
+    return info;
+}
+
+namespace {
+
+constexpr std::size_t kBpsFooterBytes = 12; // source, target and patch CRC32, little-endian
+
+// Whether the image's CRC32 is the one a BPS patch gives for its target.
+Result<bool> Image_Is_Bps_Target(const ByteSource& patch, const Image& image) {
+    if (patch.size < kBpsFooterBytes)
+        return false;
+    std::uint8_t footer[kBpsFooterBytes];
+    if (Status read = patch.read(patch.size - kBpsFooterBytes, footer, kBpsFooterBytes); !read)
+        return read;
+    const std::uint32_t target = std::uint32_t(footer[4]) | std::uint32_t(footer[5]) << 8 |
+                                 std::uint32_t(footer[6]) << 16 | std::uint32_t(footer[7]) << 24;
+    const std::uint64_t size = std::uint64_t(std::max<std::int64_t>(image.size(), 0));
+    AlignedBuffer block(std::size_t(4) << 20);
+    uLong crc = crc32_z(0, nullptr, 0);
+    for (std::uint64_t at = 0; at < size; at += block.size()) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(block.size(), size - at));
+        if (Status read = image.Read_Block(at, block.data(), n); !read)
+            return read;
+        crc = crc32_z(crc, block.data(), n);
+    }
+    return std::uint32_t(crc) == target;
+}
+
+} // namespace
+
+Result<PatchInfo> Describe_Format_Patch(const ByteSource& patch, const Image& image,
+                                        std::uint64_t maxChangedBytes) {
+    Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, patch.size)));
+    if (Status read = patch.read(0, head.data(), head.size()); !read)
+        return read;
+    const PatchFormatInfo* format = Format_Of_Bytes(head);
+    if (!format || !format->read)
+        return Status::Fail("Non è una patch xdelta, BPS o IPS");
+    PatchInfo info;
+    info.format = std::string(format->name);
+    try {
+        const ByteSource source = Image_Source(image);
+        ChangeList changes(source, std::size_t(maxChangedBytes));
+        if (format->format == PatchFormat::Bps) {
+            auto applied = Image_Is_Bps_Target(patch, image);
+            if (!applied)
+                return applied.status();
+            if (*applied) {
+                info.state = PatchState::Applied;
+                return info;
+            }
+        }
+        const PatchReport report = format->read(patch, source, changes, {});
+        if (!report.names.empty())
+            info.description = report.names;
+        if (!report.status) {
+            if (!report.otherImage)
+                return report.status;
+            info.state = PatchState::OtherImage;
+            return info;
+        }
+        const std::vector<ChangeList::Run>& runs = changes.runs();
+        const SideReader before = [&image](std::uint64_t offset,
+                                           std::size_t count) -> Result<std::optional<Bytes>> {
+            ReadResult read = image.Read_Bytes(ImagePos(offset + 1), count);
+            if (!read.status)
+                return read.status;
+            return std::optional<Bytes>(std::move(read.bytes));
+        };
+        const SideReader after = [&](std::uint64_t offset,
+                                     std::size_t count) -> Result<std::optional<Bytes>> {
+            Bytes bytes(count);
+            if (Status read = changes.Read_Target(offset, bytes.data(), count); !read)
+                return read;
+            return std::optional<Bytes>(std::move(bytes));
+        };
+        ChangeCollector collector(before, after, source.size);
+        for (const ChangeList::Run& run : runs)
+            if (Status added = collector.Add(run.offset, run.bytes.size()); !added)
+                return added;
+        auto collected = collector.Finish();
+        if (!collected)
+            return collected.status();
+        info.changes = std::move(collected).value();
+        info.state = report.changed == 0 ? PatchState::Applied : PatchState::Applicable;
+    } catch (const std::bad_alloc&) {
+        return Status::Fail("Memoria insufficiente per leggere la patch");
+    }
+    return info;
+}
+
+DescribedPatch Describe_Patch_File(const std::string& path, const Image* image) {
+    DescribedPatch described;
+    Fd fd(Open_Without_Waiting(path, O_RDONLY));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
+        described.unreadable = true;
+        described.info = System_Failure("Impossibile leggere la patch " + Quoted(path), errno);
+        return described;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        described.info = Status::Fail(Quoted(path) + " non è un file");
+        return described;
+    }
+    const ByteSource source{std::uint64_t(info.st_size),
+                            [&fd](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+                                const std::int64_t got = Read_At(fd.get(), into, count, offset);
+                                if (got < 0)
+                                    return System_Failure("Impossibile leggere la patch", errno);
+                                if (std::size_t(got) != count)
+                                    return Status::Fail("La patch finisce prima del previsto");
+                                return Status::Ok();
+                            }};
+    Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, source.size)));
+    if (Status read = source.read(0, head.data(), head.size()); !read) {
+        described.unreadable = true;
+        described.info = read;
+        return described;
+    }
+    const PatchFormatInfo* format = Format_Of_Bytes(head);
+    if (!format) {
+        described.info = Status::Fail(Quoted(path) + " non è una patch PPF, xdelta, BPS o IPS");
+        return described;
+    }
+    if (format->format == PatchFormat::Ppf) {
+        const OpenedPatch opened = Open_Patch(path);
+        if (!opened.patch) {
+            described.unreadable = opened.unreadable;
+            described.info = opened.status;
+            return described;
+        }
+        described.info = Describe_Ppf(*opened.patch, image);
+        return described;
+    }
+    if (!image) {
+        described.needsImage = true;
+        described.info = Status::Fail("Una patch " + std::string(format->display) +
+                                      " si legge solo sull'immagine a cui si applica (--image)");
+        return described;
+    }
+    described.info = Describe_Format_Patch(source, *image);
+    return described;
+}
+
+} // namespace vt

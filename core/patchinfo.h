@@ -1,0 +1,49 @@
+#pragma once
+// What a patch would change, in the game's terms, and whether it fits an image, before anything
+// is written.
+
+#include "changes.h"
+#include "image.h"
+#include "patchformat.h"
+#include "ppf.h"
+#include "status.h"
+
+#include <optional>
+#include <string>
+
+namespace vt {
+
+enum class PatchState { Applicable, Applied, PartlyApplied, OtherImage };
+
+struct PatchInfo {
+    std::string format;                     // "ppf1", "ppf2", "ppf3", "xdelta", "bps", "ips"
+    std::optional<std::string> description; // as the patch gives it
+    std::optional<PatchState> state;        // only against an image
+    ChangeReport changes;
+};
+
+// "applicable", "applied", "partly-applied", "other-image".
+std::string State_Name(PatchState state);
+
+// A PPF patch's changes, read window by window so that memory stays bounded whatever the patch.
+// Against `image` (may be null): old values are the image's, a change is a byte whose new value
+// differs from it, and the state says whether the patch is already there or for another image.
+// Without one: old values come from the patch's undo data, or are unknown.
+Result<PatchInfo> Describe_Ppf(const PatchFile& patch, const Image* image);
+
+// The same for a patch of another format, told by its content (xdelta, BPS, IPS), decoded
+// against `image`, which these formats copy from; at most `maxChangedBytes` of changes are held.
+Result<PatchInfo> Describe_Format_Patch(const ByteSource& patch, const Image& image,
+                                        std::uint64_t maxChangedBytes = std::uint64_t(256) << 20);
+
+// A patch file of any format, told by its content. Without an image only PPF can be read (the
+// other formats copy from the image); `unreadable` tells a file that cannot be read from one
+// that is no patch.
+struct DescribedPatch {
+    Result<PatchInfo> info = Status::Fail("");
+    bool unreadable = false;
+    bool needsImage = false; // a format that cannot be read without the image
+};
+DescribedPatch Describe_Patch_File(const std::string& path, const Image* image);
+
+} // namespace vt
