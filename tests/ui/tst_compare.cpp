@@ -3,6 +3,7 @@
 
 #include "compare_fixture.h"
 
+#include <changelist.h>
 #include <patchpreview.h>
 
 #include <changes.h>
@@ -135,6 +136,7 @@ class CompareTest : public QObject {
     void previewShowsChanges_data();
     void previewShowsChanges();
     void previewButtons();
+    void kitsAfterAreTheOtherImages();
     void applyPatchShowsThePreviewFirst();
 
   private:
@@ -435,6 +437,27 @@ void CompareTest::previewButtons() {
         QTest::mouseClick(apply, Qt::LeftButton);
         QCOMPARE(preview.result(), int(QDialog::Accepted));
     }
+}
+
+// The kits painted after a change are those the other image holds, slot for slot.
+void CompareTest::kitsAfterAreTheOtherImages() {
+    QTemporaryDir dir;
+    Image before(dir.filePath(QStringLiteral("before.bin")));
+    Fill_Standard(before);
+    const QString after = Make_Other_Image(dir.filePath(QStringLiteral("after.bin")));
+    TwoImages images(before.Path(), after);
+    const auto fromBefore = vt::ui::Changed_Teams(images.request.report, vt::Image_Side(images.a));
+    const auto fromAfter = vt::ui::Changed_Teams(images.request.report, vt::Image_Side(images.b));
+    QVERIFY(fromBefore && fromAfter);
+    QCOMPARE(fromBefore->size(), std::size_t(4));
+    for (std::size_t i = 0; i < fromBefore->size(); ++i) {
+        const vt::ui::ChangedTeam& team = (*fromBefore)[i];
+        QCOMPARE(bool(team.after), team.team2d >= 0);
+        if (team.after)
+            QVERIFY2(team.after->kits == (*fromAfter)[i].before->kits, qPrintable(team.name));
+    }
+    const vt::ui::ChangedTeam& italy = (*fromBefore)[1];
+    QVERIFY(italy.before->kits != italy.after->kits);
 }
 
 // "Applica patch…" with a patch made from the other image: the preview lists its teams, nothing is
