@@ -128,6 +128,7 @@ class CompareTest : public QObject {
     void listsDifferingTeams();
     void refusedImages_data();
     void refusedImages();
+    void comparedAgainAfterAnotherImageIsOpened();
     void importTicked_data();
     void importTicked();
     void importRefusesClashingClasses();
@@ -224,6 +225,24 @@ void CompareTest::refusedImages() {
     QCOMPARE(h.dialogs.messages.size(), std::size_t(1));
     QVERIFY2(h.dialogs.messages[0].text.contains(told), qPrintable(h.dialogs.messages[0].text));
     QCOMPARE(Read_All(h.imagePath), before);
+}
+
+// The comparison follows the open image: another one of another size lists nothing to import.
+void CompareTest::comparedAgainAfterAnotherImageIsOpened() {
+    Harness h;
+    QVERIFY(h.Start());
+    const Compared shown =
+        Compare_With(h, Make_Other_Image(h.dir.filePath(QStringLiteral("other.bin"))));
+    QCOMPARE(shown.teams.size(), qsizetype(4));
+    const QString shorter = h.dir.filePath(QStringLiteral("short.bin"));
+    QVERIFY(QFile::copy(h.imagePath, shorter));
+    QVERIFY(QFile::resize(shorter, kImageBytes - 2352));
+    h.dialogs.Answer(shorter);
+    h.Click(QStringLiteral("cmdOpen"));
+    QVERIFY(shown.view->findChildren<QCheckBox*>(QStringLiteral("chkSquadra")).isEmpty());
+    const QString summary = shown.view->findChild<QLabel*>(QStringLiteral("lblRiepilogo"))->text();
+    QVERIFY2(summary.startsWith(QStringLiteral("Confronto non riuscito: ")), qPrintable(summary));
+    QVERIFY(!shown.view->findChild<QPushButton*>(QStringLiteral("cmdImportaSquadre"))->isEnabled());
 }
 
 void CompareTest::importTicked_data() {
