@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<std::string> cat = {"cat", a, b};
-    const std::vector<std::string> make = {VT_CLI, "make-patch", a, b, out};
+    const std::vector<std::string> make = {VT_CLI_PATH, "make-patch", a, b, out};
     Run(cat); // warm the page cache
     Run(make);
     // Turn about, so that neither gains from the other's place in the run.

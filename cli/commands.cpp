@@ -9,6 +9,7 @@
 #include "hextext.h"
 #include "image.h"
 #include "journal.h"
+#include "journalplace.h"
 #include "kitfile.h"
 #include "palette.h"
 #include "sample.h"
@@ -24,6 +25,8 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace vt::cli {
 namespace {
@@ -623,13 +626,39 @@ int Step_Saves(const ParsedArgs& args, bool redo) {
 
 } // namespace
 
+// Renames the journal of an image that is held exclusively, so no save is halfway through it.
+int Set_Journal_Aside(const std::string& path) {
+    Image image;
+    Status opened = image.Open_Image(path, OpenMode::MustExist, Access::ReadWrite);
+    if (!opened && opened.kind != Failure::InUse) // renaming needs the folder, not the image
+        opened = image.Open_Image(path, OpenMode::MustExist, Access::ReadOnly);
+    if (!opened) {
+        if (opened.kind == Failure::InUse)
+            return Fail(kExitFailed, "Accesso negato, Immagine CD già aperta\n" + opened.error);
+        return Fail(kExitFailed, opened.error);
+    }
+    const std::string journal = Journal_Path(image.path());
+    struct stat info {};
+    if (journal.empty() || ::lstat(journal.c_str(), &info) != 0)
+        return Fail(kExitFailed, "Nessun registro dei salvataggi da mettere da parte per " +
+                                     Printable_Field(image.path()));
+    const auto aside = journal::Set_Aside(journal);
+    if (!aside)
+        return Fail(kExitFailed, aside.error());
+    return Emit("Registro dei salvataggi " + Printable_Field(journal) + " messo da parte come " +
+                Printable_Field(*aside) + "; il prossimo salvataggio ne inizia uno nuovo\n");
+}
+
 int Cmd_History(const ParsedArgs& args) {
+    if (args.has("--set-aside"))
+        return Set_Journal_Aside(args.positional[0]);
     Image image;
     if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly))
         return rc;
     const auto history = History(image);
-    if (!history)
-        return Fail(kExitFailed, history.error());
+    if (!history) // told once: the open warned with the same sentence
+        return Check_Journal(image).warning == history.error() ? kExitFailed
+                                                               : Fail(kExitFailed, history.error());
     std::string out;
     if (!args.has("--json")) {
         for (const JournalEntry& e : *history)

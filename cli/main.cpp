@@ -30,6 +30,7 @@ constexpr OptionSpec kDir{"--dir", true};
 constexpr std::array kExportOptions{kDir, kAll};
 constexpr std::array kExportPaletteOptions{kKit, kAll, kDir, OptionSpec{"--format", true}};
 constexpr std::array kJsonOptions{kJson};
+constexpr std::array kHistoryOptions{kJson, OptionSpec{"--set-aside", false}};
 constexpr std::array kSampleOptions{OptionSpec{"--sectors", true}, OptionSpec{"--force", false}};
 constexpr std::array kRepairOptions{OptionSpec{"--dry-run", false}, kNoJournal, kKeep};
 constexpr OptionSpec kDescription{"--description", true};
@@ -123,11 +124,16 @@ const std::array kCommands{
             "  --dry-run  non scrive nulla; stampa \"would repair: \" con i settori da riparare\n",
             kRepairOptions, 1, 1, Cmd_Repair},
     Command{
-        "history", "IMMAGINE [--json]", "elenca i salvataggi che si possono annullare",
+        "history", "IMMAGINE [--json] [--set-aside]",
+        "elenca i salvataggi che si possono annullare",
         "Una riga per salvataggio, il più recente per ultimo: numero, TAB, data e ora, TAB, "
         "che cosa è stato salvato, TAB, \"undone\" se è stato annullato.\n"
-        "  --json  un oggetto JSON {journal, entries: [{id, time, what, list, team, undone}]}\n",
-        kJsonOptions, 1, 1, Cmd_History},
+        "  --json       un oggetto JSON {journal, entries: [{id, time, what, list, team, "
+        "undone}]}\n"
+        "  --set-aside  mette da parte il registro (danneggiato, di un'altra immagine, o con un "
+        "salvataggio che non si può riportare indietro) rinominandolo, e dice dove; l'immagine non "
+        "viene toccata e il prossimo salvataggio ne inizia uno nuovo\n",
+        kHistoryOptions, 1, 1, Cmd_History},
     Command{"undo", "IMMAGINE [--steps N]", "annulla l'ultimo salvataggio",
             "Riporta l'immagine com'era prima dell'ultimo salvataggio non annullato, solo se "
             "l'immagine contiene ancora ciò che quel salvataggio ha scritto.\n"

@@ -266,7 +266,7 @@ Result<ChangeReport> Diff_Images(const Image& a, const Image& b) {
         };
     };
     ChangeCollector collector(reader(a), reader(b), total);
-    constexpr std::size_t kBlock = std::size_t(4) << 20; // bytes read from each image at a time
+    constexpr std::size_t kBlock = std::size_t(1) << 20; // bytes read from each image at a time
     constexpr std::size_t kChunk = 64;                   // bytes compared at once
     try {
         AlignedBuffer left(kBlock), right(kBlock);

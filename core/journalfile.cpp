@@ -2,7 +2,6 @@
 
 #include "faults.h"
 #include "fileio.h"
-#include "sector.h"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace vt {
 
@@ -22,15 +22,27 @@ namespace journal {
 
 namespace {
 
-constexpr std::array<char, 8> kMagic{'V', 'T', 'J', 'R', 'N', 'L', '0', '1'};
+constexpr std::array<char, 8> kMagicV1{'V', 'T', 'J', 'R', 'N', 'L', '0', '1'};
+constexpr std::array<char, 8> kMagicV2{'V', 'T', 'J', 'R', 'N', 'L', '0', '2'};
 constexpr std::size_t kHeaderBytes = 64;
-constexpr std::size_t kHeaderChecked = 32;       // bytes the header's checksum covers
-constexpr std::uint32_t kHeadMagic = 0x31525456; // "VTR1"
-constexpr std::uint32_t kTailMagic = 0x45525456; // "VTRE"
-constexpr std::size_t kHeadBytes = 12;
-constexpr std::size_t kTailBytes = 12;
-constexpr std::size_t kStateOffset = 8; // into the head
-constexpr std::size_t kMaxPayload = std::size_t(1) << 31;
+constexpr std::size_t kHeaderChecked = 32; // bytes the header's checksum covers
+constexpr std::size_t kGroupAt = 40;
+constexpr std::size_t kGroupCheckAt = 60;
+constexpr std::uint32_t kHeadMagicV1 = 0x31525456; // "VTR1"
+constexpr std::uint32_t kTailMagicV1 = 0x45525456; // "VTRE"
+constexpr std::uint32_t kHeadMagicV2 = 0x32525456; // "VTR2"
+constexpr std::uint32_t kTailMagicV2 = 0x32455456; // "VTE2"
+constexpr std::size_t kHeadV1 = 12;
+constexpr std::size_t kTailV1 = 12;
+constexpr std::size_t kHeadV2 = 16;
+constexpr std::size_t kTailV2 = 32;
+constexpr std::size_t kStateOffset = 4; // into a VTR2 head
+constexpr std::size_t kStateOffsetV1 = 8;
+constexpr std::uint64_t kUnknownLength = ~std::uint64_t(0);
+constexpr std::uint64_t kMaxPayloadV1 = std::uint64_t(1) << 31;
+constexpr std::uint64_t kMaxIndex = std::uint64_t(64) << 20; // 4 million stretches
+constexpr std::size_t kIndexFixed = 8 + 8 + 1 + 4 + 2 + 8;   // without the what and stretches
+constexpr std::size_t kPiece = std::size_t(4) << 20;         // journal bytes read at once
 
 void Put_U(Bytes& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -44,87 +56,153 @@ std::uint64_t Get_U(const std::uint8_t* at, int bytes) {
     return value;
 }
 
-// Reads payload fields in order; any read past the end marks the payload as bad.
-class Reader {
+// The EDC of CD sectors (old records and the header), continued over pieces.
+std::uint32_t Edc_Update(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int bit = 0; bit < 8; ++bit)
+                c = (c >> 1) ^ ((c & 1) ? 0xD8018001u : 0);
+            t[i] = c;
+        }
+        return t;
+    }();
+    for (std::size_t i = 0; i < count; ++i)
+        crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+std::uint32_t Edc_Of(std::span<const std::uint8_t> bytes) {
+    return Edc_Update(0, bytes.data(), bytes.size());
+}
+
+std::uint32_t Crc_Update(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const auto n = static_cast<uInt>(std::min<std::size_t>(count, 1u << 30));
+        crc = std::uint32_t(::crc32(crc, bytes, n));
+        bytes += n;
+        count -= n;
+    }
+    return crc;
+}
+
+Status Write_All_At(int fd, const std::uint8_t* bytes, std::size_t count, std::uint64_t offset,
+                    const std::string& path) {
+    if (Write_Fails())
+        return Journal_Failure(path, EIO);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd, bytes + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return Journal_Failure(path, n < 0 ? errno : ENOSPC);
+        done += std::size_t(n);
+    }
+    return Status::Ok();
+}
+
+Status Write_All_At(int fd, const Bytes& bytes, std::uint64_t offset, const std::string& path) {
+    return Write_All_At(fd, bytes.data(), bytes.size(), offset, path);
+}
+
+// Reads a stretch of the journal front to back in bounded pieces, with the EDC of what it read.
+class Sequence {
   public:
-    Reader(const Bytes& bytes, std::size_t at) : bytes_(bytes), at_(at) {}
-    std::uint64_t U(int n) {
-        if (!Has(std::size_t(n)))
-            return 0;
-        const std::uint64_t v = Get_U(bytes_.data() + at_, n);
-        at_ += std::size_t(n);
-        return v;
+    Sequence(File& file, std::uint64_t at, std::uint64_t end) : file_(file), at_(at), end_(end) {}
+    bool U(int n, std::uint64_t& value) {
+        std::uint8_t bytes[8];
+        if (!Take(bytes, std::size_t(n)))
+            return false;
+        value = Get_U(bytes, n);
+        return true;
     }
-    Bytes Take(std::size_t n) {
-        if (!Has(n))
-            return {};
-        Bytes out(bytes_.begin() + std::ptrdiff_t(at_), bytes_.begin() + std::ptrdiff_t(at_ + n));
-        at_ += n;
-        return out;
+    bool Take(std::uint8_t* into, std::size_t n) {
+        while (n > 0) {
+            if (!Fill())
+                return false;
+            const std::size_t k = std::min(n, filled_ - used_);
+            std::memcpy(into, buffer_.data() + used_, k);
+            Consume(k);
+            into += k;
+            n -= k;
+        }
+        return true;
     }
-    bool ok() const { return ok_; }
-    std::size_t at() const { return at_; }
+    bool Skip(std::uint64_t n) {
+        while (n > 0) {
+            if (!Fill())
+                return false;
+            const std::size_t k = std::size_t(std::min<std::uint64_t>(n, filled_ - used_));
+            Consume(k);
+            n -= k;
+        }
+        return true;
+    }
+    std::uint64_t position() const { return at_ - (filled_ - used_); }
+    std::uint32_t edc() const { return edc_; }
+    const Status& failure() const { return failure_; }
 
   private:
-    bool Has(std::size_t n) {
-        ok_ = ok_ && at_ + n <= bytes_.size();
-        return ok_;
+    bool Fill() {
+        if (used_ < filled_)
+            return true;
+        if (at_ >= end_ || !failure_)
+            return false;
+        if (buffer_.size() == 0)
+            buffer_ = AlignedBuffer(std::size_t(std::min<std::uint64_t>(kPiece, end_ - at_)));
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(kPiece, end_ - at_));
+        if (Status read = file_.Read_At(at_, buffer_.data(), n); !read) {
+            failure_ = read;
+            return false;
+        }
+        at_ += n;
+        used_ = 0;
+        filled_ = n;
+        return true;
     }
-    const Bytes& bytes_;
-    std::size_t at_;
-    bool ok_ = true;
+    void Consume(std::size_t k) {
+        edc_ = Edc_Update(edc_, buffer_.data() + used_, k);
+        used_ += k;
+    }
+    File& file_;
+    std::uint64_t at_;
+    std::uint64_t end_;
+    AlignedBuffer buffer_;
+    std::size_t used_ = 0;
+    std::size_t filled_ = 0;
+    std::uint32_t edc_ = 0;
+    Status failure_ = Status::Ok();
 };
 
-Bytes Payload_Of(const Record& r) {
-    Bytes p;
-    Put_U(p, r.entry.id, 8);
-    Put_U(p, std::uint64_t(r.entry.time), 8);
-    Put_U(p, std::uint64_t(r.entry.list), 1);
-    Put_U(p, std::uint64_t(std::uint32_t(r.entry.team)), 4);
-    const std::string what = r.entry.what.substr(0, 0xFFFF);
-    Put_U(p, what.size(), 2);
-    p.insert(p.end(), what.begin(), what.end());
-    Put_U(p, r.ranges.size(), 4);
-    for (const Range& range : r.ranges) {
-        Put_U(p, range.offset, 8);
-        Put_U(p, range.newBytes.size(), 4);
-        p.insert(p.end(), range.oldBytes.begin(), range.oldBytes.end());
-        p.insert(p.end(), range.newBytes.begin(), range.newBytes.end());
+Bytes Header_Bytes(bool v1, std::uint64_t imageSize, std::uint64_t firstId,
+                   std::uint64_t baseLength, const std::optional<Group>& group) {
+    Bytes h(v1 ? kMagicV1.begin() : kMagicV2.begin(), v1 ? kMagicV1.end() : kMagicV2.end());
+    Put_U(h, imageSize, 8);
+    Put_U(h, firstId, 8);
+    Put_U(h, baseLength, 8);
+    Put_U(h, Edc_Of(h), 4);
+    h.resize(kGroupAt, 0);
+    if (group) {
+        Put_U(h, group->start, 8);
+        Put_U(h, group->end, 8);
+        Put_U(h, group->redo ? 2 : 1, 1);
+        h.resize(kGroupCheckAt, 0);
+        Put_U(h, Edc_Of(std::span(h).subspan(kGroupAt, kGroupCheckAt - kGroupAt)), 4);
     }
-    return p;
-}
-
-bool Parse_Payload(const Bytes& bytes, std::size_t from, Record& r) {
-    Reader in(bytes, from);
-    r.entry.id = in.U(8);
-    r.entry.time = std::int64_t(in.U(8));
-    r.entry.list = int(in.U(1));
-    r.entry.team = int(std::int32_t(std::uint32_t(in.U(4))));
-    const std::size_t whatLength = std::size_t(in.U(2));
-    const Bytes what = in.Take(whatLength);
-    r.entry.what.assign(what.begin(), what.end());
-    const std::uint64_t count = in.U(4);
-    for (std::uint64_t i = 0; i < count && in.ok(); ++i) {
-        Range range;
-        range.offset = in.U(8);
-        const std::size_t length = std::size_t(in.U(4));
-        range.oldBytes = in.Take(length);
-        range.newBytes = in.Take(length);
-        r.ranges.push_back(std::move(range));
-    }
-    return in.ok();
-}
-
-std::uint32_t Checksum(std::span<const std::uint8_t> bytes) {
-    return Edc(bytes);
+    h.resize(kHeaderBytes, 0);
+    return h;
 }
 
 } // namespace
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)),
+      imagePath_(std::move(other.imagePath_)), version_(other.version_),
       imageSize_(other.imageSize_), firstId_(other.firstId_), baseLength_(other.baseLength_),
-      size_(other.size_), tornFrom_(other.tornFrom_), writable_(other.writable_) {}
+      size_(other.size_), group_(other.group_), tornFrom_(other.tornFrom_),
+      writable_(other.writable_) {}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -132,10 +210,13 @@ File& File::operator=(File&& other) noexcept {
             ::close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         path_ = std::move(other.path_);
+        imagePath_ = std::move(other.imagePath_);
+        version_ = other.version_;
         imageSize_ = other.imageSize_;
         firstId_ = other.firstId_;
         baseLength_ = other.baseLength_;
         size_ = other.size_;
+        group_ = other.group_;
         tornFrom_ = other.tornFrom_;
         writable_ = other.writable_;
     }
@@ -146,19 +227,23 @@ File::~File() {
     if (fd_ >= 0)
         ::close(fd_);
 }
+
 Result<std::optional<File>> File::Open(const Image& image, bool create) {
     auto opened = Open_Journal_File(image, create);
     if (!opened)
-        return opened.status();
+        return opened.status(); // a journal that must not be used names the way out itself
     if (opened->fd < 0)
         return std::optional<File>();
     File file;
     file.fd_ = opened->fd;
     file.path_ = opened->path;
+    file.imagePath_ = image.path();
     file.writable_ = opened->writable;
     struct stat info {};
     if (::fstat(file.fd_, &info) != 0)
         return Journal_Failure(file.path_, errno);
+    if (!S_ISREG(info.st_mode))
+        return file.Unusable("non è un file normale");
     file.size_ = std::uint64_t(info.st_size);
     if (file.size_ == 0) {
         if (!file.writable_)
@@ -172,78 +257,101 @@ Result<std::optional<File>> File::Open(const Image& image, bool create) {
     return std::optional<File>(std::move(file));
 }
 
+Result<File> File::Scratch(const Image& image) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && *tmp == '/' ? tmp : "/tmp";
+    File file;
+    file.fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    file.path_ = folder + "/(file temporaneo)";
+    file.imagePath_ = image.path();
+    file.writable_ = true;
+    if (file.fd_ < 0)
+        return System_Failure("Impossibile creare un file temporaneo in " + Quoted(folder), errno);
+    // No one reads it again: the records start after room for a header that is never written.
+    file.imageSize_ = std::uint64_t(std::max<std::int64_t>(image.size(), 0));
+    file.size_ = kHeaderBytes;
+    return file;
+}
+
+Status File::Unusable(const std::string& what) const {
+    return Status::Fail(
+        "Il registro dei salvataggi " + Quoted(path_) + " " + what +
+        ": non può essere usato; per metterlo da parte: " + Set_Aside_Command(imagePath_));
+}
+
 Status File::Read_At(std::uint64_t offset, void* into, std::size_t count) {
+    if (offset > size_ || count > size_ - offset)
+        return Unusable("è troncato");
     const std::int64_t got = vt::Read_At(fd_, into, count, offset);
     if (got < 0)
         return Journal_Failure(path_, errno);
     if (std::size_t(got) != count)
-        return Status::Fail("Registro dei salvataggi " + Quoted(path_) + " troncato");
+        return Unusable("è troncato");
     return Status::Ok();
 }
 
 Status File::Load_Header() {
     std::array<std::uint8_t, kHeaderBytes> h{};
     if (size_ < kHeaderBytes)
-        return Status::Fail("Registro dei salvataggi " + Quoted(path_) + " non valido");
+        return Unusable("non è valido");
     if (Status read = Read_At(0, h.data(), h.size()); !read)
         return read;
-    if (!std::equal(kMagic.begin(), kMagic.end(), h.begin()) ||
-        Get_U(h.data() + kHeaderChecked, 4) != Checksum(std::span(h).first(kHeaderChecked)))
-        return Status::Fail("Registro dei salvataggi " + Quoted(path_) + " non valido");
+    const bool v1 = std::equal(kMagicV1.begin(), kMagicV1.end(), h.begin());
+    const bool v2 = std::equal(kMagicV2.begin(), kMagicV2.end(), h.begin());
+    if ((!v1 && !v2) ||
+        Get_U(h.data() + kHeaderChecked, 4) != Edc_Of(std::span(h).first(kHeaderChecked)))
+        return Unusable("non è valido");
+    version_ = v1 ? 1 : 2;
     imageSize_ = Get_U(h.data() + 8, 8);
     firstId_ = Get_U(h.data() + 16, 8);
     baseLength_ = Get_U(h.data() + 24, 8);
-    if (kHeaderBytes + baseLength_ > size_)
-        return Status::Fail("Registro dei salvataggi " + Quoted(path_) + " non valido");
-    return Status::Ok();
-}
-
-namespace {
-
-Bytes Header_Bytes(std::uint64_t imageSize, std::uint64_t firstId, std::uint64_t baseLength) {
-    Bytes h(kMagic.begin(), kMagic.end());
-    Put_U(h, imageSize, 8);
-    Put_U(h, firstId, 8);
-    Put_U(h, baseLength, 8);
-    Put_U(h, Checksum(h), 4);
-    h.resize(kHeaderBytes, 0);
-    return h;
-}
-
-Status Write_All_At(int fd, const Bytes& bytes, std::uint64_t offset, const std::string& path) {
-    if (Write_Fails())
-        return Journal_Failure(path, EIO);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return Journal_Failure(path, n < 0 ? errno : ENOSPC);
-        done += std::size_t(n);
+    if (baseLength_ > size_ - kHeaderBytes)
+        return Unusable("non è valido");
+    const auto group = std::span(h).subspan(kGroupAt, kHeaderBytes - kGroupAt);
+    if (std::any_of(group.begin(), group.end(), [](std::uint8_t b) { return b != 0; })) {
+        const std::uint64_t start = Get_U(h.data() + kGroupAt, 8);
+        const std::uint64_t end = Get_U(h.data() + kGroupAt + 8, 8);
+        const std::uint8_t kind = h[kGroupAt + 16];
+        if (Get_U(h.data() + kGroupCheckAt, 4) !=
+                Edc_Of(std::span(h).subspan(kGroupAt, kGroupCheckAt - kGroupAt)) ||
+            (kind != 1 && kind != 2) || start < kHeaderBytes + baseLength_ || end <= start ||
+            end > size_)
+            return Unusable("non è valido");
+        group_ = Group{start, end, kind == 2};
     }
     return Status::Ok();
 }
 
-} // namespace
+Status File::Write_Header() {
+    return Write_All_At(fd_, Header_Bytes(version_ == 1, imageSize_, firstId_, baseLength_, group_),
+                        0, path_);
+}
 
 Status File::Write_New_Header() {
-    if (Status written = Write_All_At(fd_, Header_Bytes(imageSize_, firstId_, 0), 0, path_);
-        !written)
+    version_ = 2;
+    baseLength_ = 0;
+    group_.reset();
+    if (Status written = Write_Header(); !written)
         return written;
     if (::ftruncate(fd_, off_t(kHeaderBytes)) != 0)
         return Journal_Failure(path_, errno);
     size_ = kHeaderBytes;
-    baseLength_ = 0;
     return Flush();
 }
 
 Status File::Set_Image_Size(std::uint64_t size) {
     imageSize_ = size;
-    Bytes h = Header_Bytes(imageSize_, firstId_, baseLength_);
-    h.resize(kHeaderChecked + 4);
-    return Write_All_At(fd_, h, 0, path_);
+    return Write_Header();
+}
+
+Status File::Set_Group(const Group& group) {
+    group_ = group;
+    return Write_Header();
+}
+
+Status File::Clear_Group() {
+    group_.reset();
+    return Write_Header();
 }
 
 Status File::Flush() {
@@ -253,68 +361,237 @@ Status File::Flush() {
     return Status::Ok();
 }
 
-Result<std::optional<Record>> File::Read_Ending_At(std::uint64_t end) {
-    const std::uint64_t first = kHeaderBytes + baseLength_;
-    if (end < first + kHeadBytes + kTailBytes)
-        return std::optional<Record>();
-    std::array<std::uint8_t, kTailBytes> tail{};
-    if (Status read = Read_At(end - kTailBytes, tail.data(), tail.size()); !read)
+bool File::Has_Hole(std::uint64_t from, std::uint64_t to) const {
+    // A record is written whole; a hole in one is damage (a sparse file made to cost time).
+    const off_t hole = ::lseek(fd_, off_t(from), SEEK_HOLE);
+    return hole >= 0 && std::uint64_t(hole) < to;
+}
+
+Result<Record> File::Read_V1(std::uint64_t start, std::uint64_t length) {
+    if (Has_Hole(start, start + kHeadV1 + length))
+        return Status::Fail("damaged");
+    Sequence in(*this, start + kHeadV1, start + kHeadV1 + length);
+    Record r;
+    r.legacy = true;
+    r.start = start;
+    r.end = start + kHeadV1 + length + kTailV1;
+    std::uint64_t v = 0, whatLength = 0, count = 0;
+    bool ok = in.U(8, r.entry.id);
+    ok = ok && in.U(8, v);
+    r.entry.time = std::int64_t(v);
+    ok = ok && in.U(1, v);
+    r.entry.list = int(v);
+    ok = ok && in.U(4, v);
+    r.entry.team = int(std::int32_t(std::uint32_t(v)));
+    ok = ok && in.U(2, whatLength);
+    if (ok) {
+        r.entry.what.resize(std::size_t(whatLength));
+        ok = in.Take(reinterpret_cast<std::uint8_t*>(r.entry.what.data()), r.entry.what.size());
+    }
+    ok = ok && in.U(4, count) && count <= length / 12;
+    for (std::uint64_t i = 0; ok && i < count; ++i) {
+        Range range;
+        ok = in.U(8, range.offset) && in.U(4, range.length);
+        range.dataAt = in.position();
+        ok = ok && in.Skip(2 * range.length);
+        // Sorted and apart, as the new format's: stretches that overlap are damage.
+        ok = ok &&
+             (r.ranges.empty() || range.offset >= r.ranges.back().offset + r.ranges.back().length);
+        r.ranges.push_back(range);
+    }
+    if (!in.failure())
+        return in.failure();
+    std::array<std::uint8_t, kTailV1> tail{};
+    if (Status read = Read_At(r.end - kTailV1, tail.data(), tail.size()); !read)
         return read;
-    const std::uint64_t length = Get_U(tail.data() + 4, 4);
-    if (Get_U(tail.data() + 8, 4) != kTailMagic || length > kMaxPayload ||
-        length + kHeadBytes + kTailBytes > end - first)
-        return Status::Fail("torn");
-    const std::uint64_t start = end - kTailBytes - length - kHeadBytes;
-    Bytes bytes(std::size_t(kHeadBytes + length));
-    if (Status read = Read_At(start, bytes.data(), bytes.size()); !read)
-        return read;
-    if (Get_U(bytes.data(), 4) != kHeadMagic || Get_U(bytes.data() + 4, 4) != length ||
-        Get_U(tail.data(), 4) != Checksum(std::span(bytes).subspan(kHeadBytes)))
-        return Status::Fail("torn");
+    if (!ok || in.position() != start + kHeadV1 + length || Get_U(tail.data(), 4) != in.edc())
+        return Status::Fail("damaged");
+    return r;
+}
+
+Result<Record> File::Read_V2(std::uint64_t start, std::uint64_t bodyLength) {
     Record r;
     r.start = start;
-    r.end = end;
-    r.state = State(bytes[kStateOffset]);
-    if (!Parse_Payload(bytes, kHeadBytes, r))
-        return Status::Fail("torn");
-    return std::optional<Record>(std::move(r));
+    r.end = start + kHeadV2 + bodyLength + kTailV2;
+    std::array<std::uint8_t, kTailV2> tail{};
+    if (Status read = Read_At(r.end - kTailV2, tail.data(), tail.size()); !read)
+        return read;
+    r.dataLength = Get_U(tail.data(), 8);
+    const std::uint64_t indexLength = Get_U(tail.data() + 8, 8);
+    r.dataCrc = std::uint32_t(Get_U(tail.data() + 16, 4));
+    if (Get_U(tail.data() + 28, 4) != kTailMagicV2 || indexLength > kMaxIndex ||
+        indexLength < kIndexFixed || r.dataLength > bodyLength ||
+        bodyLength - r.dataLength != indexLength)
+        return Status::Fail("damaged");
+    r.dataBegin = start + kHeadV2;
+    Bytes index(static_cast<std::size_t>(indexLength));
+    if (Status read = Read_At(r.dataBegin + r.dataLength, index.data(), index.size()); !read)
+        return read;
+    std::uint32_t crc = Crc_Update(0, index.data(), index.size());
+    crc = Crc_Update(crc, tail.data(), 20);
+    if (crc != Get_U(tail.data() + 20, 4))
+        return Status::Fail("damaged");
+    const std::uint8_t* p = index.data();
+    r.entry.id = Get_U(p, 8);
+    r.entry.time = std::int64_t(Get_U(p + 8, 8));
+    r.entry.list = int(p[16]);
+    r.entry.team = int(std::int32_t(std::uint32_t(Get_U(p + 17, 4))));
+    const std::size_t whatLength = std::size_t(Get_U(p + 21, 2));
+    if (kIndexFixed + whatLength > index.size())
+        return Status::Fail("damaged");
+    r.entry.what.assign(reinterpret_cast<const char*>(p + 23), whatLength);
+    const std::uint64_t count = Get_U(p + 23 + whatLength, 8);
+    if (count != (index.size() - kIndexFixed - whatLength) / 16 ||
+        (index.size() - kIndexFixed - whatLength) % 16 != 0)
+        return Status::Fail("damaged");
+    r.ranges.reserve(std::size_t(count));
+    const std::uint8_t* at = p + kIndexFixed + whatLength;
+    std::uint64_t data = 0;
+    for (std::uint64_t i = 0; i < count; ++i, at += 16) {
+        Range range{Get_U(at, 8), Get_U(at + 8, 8), 0};
+        // Sorted, not overlapping, not empty, and their data exactly the data's length.
+        if (range.length == 0 || range.offset + range.length < range.offset ||
+            (!r.ranges.empty() && range.offset < r.ranges.back().offset + r.ranges.back().length) ||
+            range.length > (r.dataLength - data) / 2)
+            return Status::Fail("damaged");
+        range.dataAt = r.dataBegin + data;
+        data += 2 * range.length;
+        r.ranges.push_back(range);
+    }
+    if (data != r.dataLength)
+        return Status::Fail("damaged");
+    return r;
+}
+
+// A record ending at `end`: nullopt at the first record's start; "damaged" when the bytes
+// before `end` are no record's tail, with `cutShort` when the tail may still be to come.
+Result<std::optional<Record>> File::Read_Ending_At(std::uint64_t end, bool& cutShort) {
+    cutShort = false;
+    const std::uint64_t first = kHeaderBytes + baseLength_;
+    if (end == first)
+        return std::optional<Record>();
+    if (end < first + kHeadV1 + kTailV1)
+        return Status::Fail("damaged");
+    std::array<std::uint8_t, 4> magic{};
+    if (Status read = Read_At(end - 4, magic.data(), 4); !read)
+        return read;
+    const std::uint32_t tailMagic = std::uint32_t(Get_U(magic.data(), 4));
+    std::uint64_t start = 0;
+    std::uint64_t length = 0;
+    if (tailMagic == kTailMagicV2 && end >= first + kHeadV2 + kTailV2) {
+        std::array<std::uint8_t, 16> lengths{};
+        if (Status read = Read_At(end - kTailV2, lengths.data(), 16); !read)
+            return read;
+        const std::uint64_t data = Get_U(lengths.data(), 8);
+        const std::uint64_t index = Get_U(lengths.data() + 8, 8);
+        const std::uint64_t room = end - first - kHeadV2 - kTailV2;
+        if (data > room || index > room - data)
+            return Status::Fail("damaged");
+        length = data + index;
+        start = end - kTailV2 - length - kHeadV2;
+    } else if (tailMagic == kTailMagicV1) {
+        std::array<std::uint8_t, 4> lengthBytes{};
+        if (Status read = Read_At(end - 8, lengthBytes.data(), 4); !read)
+            return read;
+        length = Get_U(lengthBytes.data(), 4);
+        if (length > end - first - kHeadV1 - kTailV1)
+            return Status::Fail("damaged");
+        start = end - kTailV1 - length - kHeadV1;
+    } else {
+        return Status::Fail("damaged");
+    }
+    auto record = At(start);
+    if (!record) {
+        // A tail stands here, so its record is complete; only one whose length was never
+        // written (all ones) was cut short.
+        if (record.error() == "cut short" && tailMagic == kTailMagicV2) {
+            std::array<std::uint8_t, 8> length{};
+            if (Status read = Read_At(start + 8, length.data(), 8); !read)
+                return read;
+            if (Get_U(length.data(), 8) == kUnknownLength)
+                return record.status();
+        }
+        return record.error() == "cut short" || record.error() == "damaged"
+                   ? Status::Fail("damaged end")
+                   : record.status();
+    }
+    if (record->end != end)
+        return Status::Fail("damaged end");
+    return std::optional<Record>(std::move(record).value());
+}
+
+Result<Record> File::At(std::uint64_t start) {
+    std::array<std::uint8_t, kHeadV2> head{};
+    if (start > size_ || size_ - start < kHeadV1)
+        return Status::Fail("cut short");
+    const std::size_t headBytes = std::size_t(std::min<std::uint64_t>(kHeadV2, size_ - start));
+    if (Status read = Read_At(start, head.data(), headBytes); !read)
+        return read;
+    const std::uint32_t magic = std::uint32_t(Get_U(head.data(), 4));
+    Result<Record> record = Status::Fail("damaged");
+    State state{};
+    if (magic == kHeadMagicV1) {
+        const std::uint64_t length = Get_U(head.data() + 4, 4);
+        if (length > kMaxPayloadV1)
+            return Status::Fail("damaged");
+        if (length + kHeadV1 + kTailV1 > size_ - start)
+            return Status::Fail("cut short");
+        state = State(head[kStateOffsetV1]);
+        record = Read_V1(start, length);
+    } else if (magic == kHeadMagicV2) {
+        if (headBytes < kHeadV2)
+            return Status::Fail("cut short");
+        const std::uint64_t length = Get_U(head.data() + 8, 8);
+        if (length == kUnknownLength || length > size_ - start - kHeadV2 ||
+            kTailV2 > size_ - start - kHeadV2 - length)
+            return Status::Fail("cut short");
+        state = State(head[kStateOffset]);
+        record = Read_V2(start, length);
+    }
+    if (!record)
+        return record.status();
+    if (state < State::Pending || state > State::Redoing)
+        return Status::Fail("damaged");
+    Record r = std::move(record).value();
+    r.state = state;
+    return r;
 }
 
 Result<std::vector<Record>> File::All() {
+    tornFrom_.reset();
     std::vector<Record> records;
     std::uint64_t at = kHeaderBytes + baseLength_;
-    while (at + kHeadBytes + kTailBytes <= size_) {
-        std::array<std::uint8_t, kHeadBytes> head{};
-        if (Status read = Read_At(at, head.data(), head.size()); !read)
-            return read;
-        const std::uint64_t length = Get_U(head.data() + 4, 4);
-        if (Get_U(head.data(), 4) != kHeadMagic || length > kMaxPayload ||
-            at + kHeadBytes + length + kTailBytes > size_)
-            break;
-        auto record = Read_Ending_At(at + kHeadBytes + length + kTailBytes);
-        if (!record || !record->has_value())
-            break;
-        records.push_back(std::move(**record));
+    while (at < size_) {
+        auto record = At(at);
+        if (!record) {
+            if (record.error() == "cut short") {
+                // Only the last record can be cut short: not when a record's tail ends the file.
+                bool cut = false;
+                auto last = Read_Ending_At(size_, cut);
+                if ((last && last->has_value()) || (!last && last.error() == "damaged end"))
+                    return Unusable("è danneggiato");
+                tornFrom_ = at;
+                break;
+            }
+            if (record.error() == "damaged")
+                return Unusable("è danneggiato");
+            return record.status();
+        }
+        records.push_back(std::move(record).value());
         at = records.back().end;
-    }
-    if (at != size_) {
-        // A record cut short by a crash can only be the last one; an intact record after the
-        // break means the journal is damaged in the middle, and what follows cannot be trusted.
-        if (auto last = Read_Ending_At(size_); last && last->has_value())
-            return Status::Fail("Registro dei salvataggi " + Quoted(path_) + " danneggiato");
-        tornFrom_ = at;
     }
     return records;
 }
 
 Result<std::optional<Record>> File::Last() {
     tornFrom_.reset();
-    auto last = Read_Ending_At(size_);
-    if (last)
+    bool cutShort = false;
+    auto last = Read_Ending_At(size_, cutShort);
+    if (!last && last.error() == "damaged end")
+        return Unusable("è danneggiato");
+    if (last || (last.error() != "damaged" && last.error() != "cut short"))
         return last;
-    if (last.error() != "torn")
-        return last.status();
-    // The end is torn: find the last intact record from the start.
+    // Not a record's end: a torn last record, or damage; the walk from the start tells which.
     auto all = All();
     if (!all)
         return all.status();
@@ -324,9 +601,11 @@ Result<std::optional<Record>> File::Last() {
 }
 
 Result<std::optional<Record>> File::Before(const Record& next) {
-    auto before = Read_Ending_At(next.start);
-    if (!before && before.error() == "torn")
-        return Status::Fail("Registro dei salvataggi " + Quoted(path_) + " danneggiato");
+    bool cutShort = false;
+    auto before = Read_Ending_At(next.start, cutShort);
+    if (!before && (before.error() == "damaged" || before.error() == "cut short" ||
+                    before.error() == "damaged end"))
+        return Unusable("è danneggiato");
     return before;
 }
 
@@ -338,29 +617,104 @@ Status File::Drop_Torn() {
     return Truncate(at);
 }
 
-Status File::Append(Record& record) {
-    const Bytes payload = Payload_Of(record);
-    Bytes bytes;
-    Put_U(bytes, kHeadMagic, 4);
-    Put_U(bytes, payload.size(), 4);
-    Put_U(bytes, std::uint64_t(record.state), 1);
-    Put_U(bytes, 0, 3);
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
-    Put_U(bytes, Checksum(payload), 4);
-    Put_U(bytes, payload.size(), 4);
-    Put_U(bytes, kTailMagic, 4);
-    record.start = size_;
-    record.end = size_ + bytes.size();
-    if (Status written = Write_All_At(fd_, bytes, size_, path_); !written)
-        return written;
-    size_ = record.end;
+Status File::Check_Data(const Record& record) {
+    if (record.legacy)
+        return Status::Ok();
+    if (Has_Hole(record.dataBegin, record.dataBegin + record.dataLength))
+        return Unusable("è danneggiato (salvataggio " + Entry_Text(record.entry) + ")");
+    AlignedBuffer buffer(std::size_t(std::min<std::uint64_t>(kPiece, record.dataLength)));
+    std::uint32_t crc = 0;
+    for (std::uint64_t at = 0; at < record.dataLength;) {
+        const std::size_t n = std::size_t(std::min<std::uint64_t>(kPiece, record.dataLength - at));
+        if (Status read = Read_At(record.dataBegin + at, buffer.data(), n); !read)
+            return read;
+        crc = Crc_Update(crc, buffer.data(), n);
+        at += n;
+    }
+    if (crc != record.dataCrc)
+        return Unusable("è danneggiato (salvataggio " + Entry_Text(record.entry) + ")");
     return Status::Ok();
 }
 
+Appender::Appender(File& file, Record& record) : file_(file), record_(record) {}
+
+Status Appender::Begin() {
+    record_.start = file_.size_;
+    record_.dataBegin = record_.start + kHeadV2;
+    record_.legacy = false;
+    Bytes head;
+    Put_U(head, kHeadMagicV2, 4);
+    Put_U(head, std::uint64_t(record_.state), 1);
+    Put_U(head, 0, 3);
+    Put_U(head, kUnknownLength, 8);
+    if (Status written = Write_All_At(file_.fd_, head, record_.start, file_.path_); !written)
+        return written;
+    begun_ = true;
+    at_ = record_.dataBegin;
+    file_.size_ = at_;
+    return Status::Ok();
+}
+
+Status Appender::Add(std::uint64_t offset, std::span<const std::uint8_t> oldBytes,
+                     std::span<const std::uint8_t> newBytes) {
+    if (oldBytes.empty())
+        return Status::Ok();
+    if (!begun_)
+        if (Status begun = Begin(); !begun)
+            return begun;
+    for (const auto side : {oldBytes, newBytes}) {
+        if (Status written = Write_All_At(file_.fd_, side.data(), side.size(), at_, file_.path_);
+            !written)
+            return written;
+        crc_ = Crc_Update(crc_, side.data(), side.size());
+        at_ += side.size();
+    }
+    file_.size_ = at_;
+    record_.ranges.push_back({offset, oldBytes.size(), at_ - 2 * oldBytes.size()});
+    return Status::Ok();
+}
+
+Status Appender::Finish() {
+    if (!begun_)
+        if (Status begun = Begin(); !begun)
+            return begun;
+    record_.dataLength = at_ - record_.dataBegin;
+    record_.dataCrc = crc_;
+    Bytes index;
+    Put_U(index, record_.entry.id, 8);
+    Put_U(index, std::uint64_t(record_.entry.time), 8);
+    Put_U(index, std::uint64_t(record_.entry.list), 1);
+    Put_U(index, std::uint64_t(std::uint32_t(record_.entry.team)), 4);
+    const std::string what = record_.entry.what.substr(0, 0xFFFF);
+    Put_U(index, what.size(), 2);
+    index.insert(index.end(), what.begin(), what.end());
+    Put_U(index, record_.ranges.size(), 8);
+    for (const Range& range : record_.ranges) {
+        Put_U(index, range.offset, 8);
+        Put_U(index, range.length, 8);
+    }
+    Bytes tail;
+    Put_U(tail, record_.dataLength, 8);
+    Put_U(tail, index.size(), 8);
+    Put_U(tail, crc_, 4);
+    std::uint32_t meta = Crc_Update(0, index.data(), index.size());
+    meta = Crc_Update(meta, tail.data(), tail.size());
+    Put_U(tail, meta, 4);
+    Put_U(tail, 0, 4);
+    Put_U(tail, kTailMagicV2, 4);
+    index.insert(index.end(), tail.begin(), tail.end());
+    if (Status written = Write_All_At(file_.fd_, index, at_, file_.path_); !written)
+        return written;
+    record_.end = at_ + index.size();
+    file_.size_ = record_.end;
+    Bytes length;
+    Put_U(length, record_.end - record_.start - kHeadV2 - kTailV2, 8);
+    return Write_All_At(file_.fd_, length, record_.start + 8, file_.path_);
+}
+
 Status File::Set_State(Record& record, State state) {
-    if (Status written =
-            Write_All_At(fd_, Bytes{std::uint8_t(state)}, record.start + kStateOffset, path_);
-        !written)
+    const std::uint64_t at = record.start + (record.legacy ? kStateOffsetV1 : kStateOffset);
+    if (Status written = Write_All_At(fd_, Bytes{std::uint8_t(state)}, at, path_); !written)
         return written;
     record.state = state;
     return Status::Ok();
@@ -385,17 +739,25 @@ Status File::Truncate(std::uint64_t offset) {
 
 Result<std::map<std::uint64_t, Bytes>> File::Base() {
     std::map<std::uint64_t, Bytes> base;
-    Bytes bytes(static_cast<std::size_t>(baseLength_));
-    if (Status read = Read_At(kHeaderBytes, bytes.data(), bytes.size()); !read)
-        return read;
-    Reader in(bytes, 0);
-    while (in.ok() && in.at() < bytes.size()) {
-        const std::uint64_t offset = in.U(8);
-        const std::size_t length = std::size_t(in.U(4));
-        Bytes run = in.Take(length);
-        if (in.ok())
-            base.emplace(offset, std::move(run));
+    Sequence in(*this, kHeaderBytes, kHeaderBytes + baseLength_);
+    const int lengthBytes = version_ == 1 ? 4 : 8;
+    while (in.position() < kHeaderBytes + baseLength_) {
+        std::uint64_t offset = 0, length = 0;
+        if (!in.U(8, offset) || !in.U(lengthBytes, length) ||
+            length > kHeaderBytes + baseLength_ - in.position())
+            break;
+        Bytes run;
+        try {
+            run.resize(std::size_t(length));
+        } catch (const std::bad_alloc&) {
+            return Status::Fail("Memoria insufficiente per leggere " + Quoted(path_));
+        }
+        if (!in.Take(run.data(), run.size()))
+            break;
+        base.emplace(offset, std::move(run));
     }
+    if (!in.failure())
+        return in.failure();
     return base;
 }
 
@@ -424,78 +786,75 @@ Status File::Fold(const std::vector<Record>& records, std::size_t keepFrom) {
         return base.status();
     std::map<std::uint64_t, Bytes> folded = std::move(base).value();
     for (std::size_t i = 0; i < keepFrom && i < records.size(); ++i)
-        for (const Range& range : records[i].ranges)
-            Add_Uncovered(folded, range.offset, range.oldBytes);
+        for (const Range& range : records[i].ranges) {
+            Bytes old(std::size_t(range.length));
+            if (Status read = Read_At(range.dataAt, old.data(), old.size()); !read)
+                return read;
+            Add_Uncovered(folded, range.offset, old);
+        }
     Bytes baseBytes;
     for (const auto& [offset, run] : folded) {
         Put_U(baseBytes, offset, 8);
-        Put_U(baseBytes, run.size(), 4);
+        Put_U(baseBytes, run.size(), 8);
         baseBytes.insert(baseBytes.end(), run.begin(), run.end());
     }
     const std::uint64_t newFirst =
         keepFrom < records.size() ? records[keepFrom].entry.id : firstId_ + records.size();
-    Bytes content = Header_Bytes(imageSize_, newFirst, baseBytes.size());
-    content.insert(content.end(), baseBytes.begin(), baseBytes.end());
+    Bytes head = Header_Bytes(false, imageSize_, newFirst, baseBytes.size(), std::nullopt);
+    head.insert(head.end(), baseBytes.begin(), baseBytes.end());
     const std::uint64_t keptFrom = keepFrom < records.size() ? records[keepFrom].start : size_;
-    Bytes kept(std::size_t(size_ - keptFrom));
-    if (Status read = Read_At(keptFrom, kept.data(), kept.size()); !read)
-        return read;
-    content.insert(content.end(), kept.begin(), kept.end());
-    if (Status written = Write_File_Safely(
-            path_, Existing::Replace,
-            [&content](int fd) { return Write_All(fd, content.data(), content.size()); });
+    // The kept records are copied in pieces: they may be of any size.
+    if (Status written =
+            Write_File_Safely(path_, Existing::Replace,
+                              [&](int fd) -> Status {
+                                  if (Status w = Write_All(fd, head.data(), head.size()); !w)
+                                      return w;
+                                  AlignedBuffer piece(kPiece);
+                                  for (std::uint64_t at = keptFrom; at < size_;) {
+                                      const std::size_t n =
+                                          std::size_t(std::min<std::uint64_t>(kPiece, size_ - at));
+                                      if (Status r = Read_At(at, piece.data(), n); !r)
+                                          return r;
+                                      if (Status w = Write_All(fd, piece.data(), n); !w)
+                                          return w;
+                                      at += n;
+                                  }
+                                  return Status::Ok();
+                              });
         !written)
         return written;
     // The old descriptor still names the old file.
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         return Journal_Failure(path_, errno);
     Keep_Owner(fd, fd_); // a fold as root leaves the journal to the image's owner
     ::close(fd_);
     fd_ = fd;
+    version_ = 2;
     firstId_ = newFirst;
     baseLength_ = baseBytes.size();
-    size_ = content.size();
+    size_ = head.size() + (size_ - keptFrom);
     return Status::Ok();
 }
 
-Result<Holds> What_Image_Holds(const Image& image, const std::vector<Range>& ranges,
-                               const Overlay* overlay) {
-    bool allOld = true, allNew = true;
-    for (const Range& range : ranges) {
-        ReadResult read = image.Read_Bytes(ImagePos(range.offset + 1), range.newBytes.size());
-        if (!read.status)
-            return read.status;
-        Bytes held = std::move(read.bytes);
-        if (overlay) // what earlier steps of the same undo or redo will have written
-            for (const auto& [offset, bytes] : *overlay)
-                for (std::size_t i = 0; i < bytes.size(); ++i)
-                    if (offset + i >= range.offset && offset + i < range.offset + held.size())
-                        held[std::size_t(offset + i - range.offset)] = bytes[i];
-        allOld = allOld && held == range.oldBytes;
-        allNew = allNew && held == range.newBytes;
-    }
-    if (allNew)
-        return Holds::New;
-    return allOld ? Holds::Old : Holds::Neither;
-}
-
-Status Write_Side(Image& image, const std::vector<Range>& ranges, bool newSide) {
-    for (const Range& range : ranges) {
-        if (Status written = image.Write_Bytes(ImagePos(range.offset + 1),
-                                               newSide ? range.newBytes : range.oldBytes);
-            !written)
-            return written;
-        Save_Step();
-    }
-    if (Status flushed = image.Flush(); !flushed)
-        return flushed;
-    Save_Step();
-    return Status::Ok();
+Status Read_Image(const Image& image, std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+    if (Read_Fails())
+        return System_Failure("Impossibile leggere " + Quoted(image.path()), EIO);
+    if (Read_Is_Short())
+        return Status::Fail("Lettura di " + Quoted(image.path()) + " interrotta a metà");
+    return image.Read_Block(offset, into, count);
 }
 
 std::string Entry_Text(const JournalEntry& entry) {
     return "\"" + entry.what + "\"";
+}
+
+std::string Stretch_Text(std::uint64_t offset, std::uint64_t length) {
+    return "posizioni " + std::to_string(offset + 1) + "–" + std::to_string(offset + length);
+}
+
+std::string Set_Aside_Command(const std::string& imagePath) {
+    return "velmora-tinto-cli history " + Quoted(imagePath) + " --set-aside";
 }
 
 Result<File> Open_For_Change(Image& image) {

@@ -79,10 +79,10 @@ Result<PatchInfo> Describe_Ppf(const PatchFile& patch, const Image* image) {
                   : (windows.empty() ? 0 : (windows.back() + 1) * kWindowBytes);
         FieldZone zone;
         AlignedBuffer now(kWindowBytes), old(kWindowBytes), held(kWindowBytes);
-        std::vector<std::uint8_t> nowKnown(kWindowBytes), oldKnown(kWindowBytes);
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches; // of one window
+        const bool hasUndo = patch.header().hasUndo;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;     // the records' in a window
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches; // changed, of one window
         std::uint64_t written = 0, holding = 0, differing = 0, differingHeld = 0, neither = 0;
-
         // Kept for the collector, which reads a change's values after the walk.
         const SideReader before = [&](std::uint64_t offset,
                                       std::size_t count) -> Result<std::optional<Bytes>> {
@@ -124,60 +124,71 @@ Result<PatchInfo> Describe_Ppf(const PatchFile& patch, const Image* image) {
 
         for (std::uint64_t w : windows) {
             const std::uint64_t begin = w * kWindowBytes;
-            std::fill(nowKnown.begin(), nowKnown.end(), 0);
-            std::fill(oldKnown.begin(), oldKnown.end(), 0);
+            const std::uint64_t stop = begin + kWindowBytes;
+            spans.clear();
             if (Status walked = patch.For_Each([&](const RecordView& r) {
                     const std::uint64_t from = std::max(begin, r.offset);
-                    const std::uint64_t to =
-                        std::min(begin + kWindowBytes, r.offset + r.data.size());
-                    for (std::uint64_t at = from; at < to; ++at) {
-                        const std::size_t i = std::size_t(at - begin);
-                        now.data()[i] = r.data[at - r.offset];
-                        nowKnown[i] = 1;
-                        if (!r.undo.empty()) {
-                            old.data()[i] = r.undo[at - r.offset];
-                            oldKnown[i] = 1;
-                        }
-                    }
+                    const std::uint64_t to = std::min(stop, r.offset + r.data.size());
+                    if (from >= to)
+                        return Status::Ok();
+                    // Later records win where they overlap: each writes over the ones before.
+                    std::copy(r.data.begin() + std::ptrdiff_t(from - r.offset),
+                              r.data.begin() + std::ptrdiff_t(to - r.offset),
+                              now.data() + (from - begin));
+                    if (hasUndo)
+                        std::copy(r.undo.begin() + std::ptrdiff_t(from - r.offset),
+                                  r.undo.begin() + std::ptrdiff_t(to - r.offset),
+                                  old.data() + (from - begin));
+                    spans.emplace_back(from, to);
                     return Status::Ok();
                 });
                 !walked)
                 return walked;
-            const std::size_t span = std::size_t(
-                std::min<std::uint64_t>(kWindowBytes, imageSize - std::min(imageSize, begin)));
-            if (image && span > 0)
-                if (Status read = image->Read_Block(begin, held.data(), span); !read)
-                    return read;
-            stretches.clear();
-            for (std::size_t i = 0; i < kWindowBytes; ++i) {
-                if (!nowKnown[i])
-                    continue;
-                const std::uint64_t at = begin + i;
-                if (image && i >= span)
-                    return Status::Fail("La patch scrive alla posizione " + std::to_string(at + 1) +
-                                        ", oltre la fine dell'immagine");
-                if (zone.holds(at)) {
-                    zone.now[at - zone.begin] = now.data()[i];
-                    zone.nowKnown[at - zone.begin] = 1;
-                    if (oldKnown[i]) {
-                        zone.old[at - zone.begin] = old.data()[i];
-                        zone.oldKnown[at - zone.begin] = 1;
-                    }
-                }
-                ++written;
-                const bool differs = oldKnown[i] ? old.data()[i] != now.data()[i] : true;
-                const bool holds = image && held.data()[i] == now.data()[i];
-                holding += holds;
-                differing += differs;
-                differingHeld += differs && holds;
-                neither += image && oldKnown[i] && !holds && held.data()[i] != old.data()[i];
-                const bool changed = image ? !holds : differs;
-                if (!changed)
-                    continue;
-                if (!stretches.empty() && stretches.back().second == at)
-                    ++stretches.back().second;
+            // The bytes the patch writes in this window, as disjoint stretches.
+            std::sort(spans.begin(), spans.end());
+            std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
+            for (const auto& span : spans) {
+                if (!merged.empty() && span.first <= merged.back().second)
+                    merged.back().second = std::max(merged.back().second, span.second);
                 else
-                    stretches.emplace_back(at, at + 1);
+                    merged.push_back(span);
+            }
+            stretches.clear();
+            for (const auto& [from, to] : merged) {
+                if (image && to > imageSize)
+                    return Status::Fail("La patch scrive alla posizione " +
+                                        std::to_string(std::max(from, imageSize) + 1) +
+                                        ", oltre la fine dell'immagine");
+                if (image)
+                    if (Status read = image->Read_Block(from, held.data() + (from - begin),
+                                                        std::size_t(to - from));
+                        !read)
+                        return read;
+                for (std::uint64_t at = from; at < to; ++at) {
+                    const std::size_t i = std::size_t(at - begin);
+                    if (zone.holds(at)) {
+                        zone.now[at - zone.begin] = now.data()[i];
+                        zone.nowKnown[at - zone.begin] = 1;
+                        if (hasUndo) {
+                            zone.old[at - zone.begin] = old.data()[i];
+                            zone.oldKnown[at - zone.begin] = 1;
+                        }
+                    }
+                    ++written;
+                    const bool differs = hasUndo ? old.data()[i] != now.data()[i] : true;
+                    const bool holds = image && held.data()[i] == now.data()[i];
+                    holding += holds;
+                    differing += differs;
+                    differingHeld += differs && holds;
+                    neither += image && hasUndo && !holds && held.data()[i] != old.data()[i];
+                    const bool changed = image ? !holds : differs;
+                    if (!changed)
+                        continue;
+                    if (!stretches.empty() && stretches.back().second == at)
+                        ++stretches.back().second;
+                    else
+                        stretches.emplace_back(at, at + 1);
+                }
             }
             for (const auto& [from, to] : stretches)
                 if (Status added = collector.Add(from, to - from); !added)
@@ -188,16 +199,23 @@ Result<PatchInfo> Describe_Ppf(const PatchFile& patch, const Image* image) {
             return report.status();
         info.changes = std::move(report).value();
         if (image) {
-            // Bytes already holding their new value are no sign of another image: only a byte
-            // holding neither value is, or the patch's own check.
-            const bool partly = differingHeld > 0 && differingHeld < differing;
+            // The patch's own checks: the image's size (2.0), the block it copied from the
+            // original, and its undo data, where bytes already holding their new value are no
+            // sign of another image; only a byte holding neither value is.
+            const Patch& header = patch.header();
+            bool other = neither > 0 || (header.originalSize && *header.originalSize != imageSize);
+            if (!other && header.blockCheck) {
+                ReadResult block =
+                    image->Read_Bytes(ImagePos(header.blockCheckOffset() + 1), kPpfBlockCheckBytes);
+                if (!block.status)
+                    return block.status;
+                other = block.bytes != *header.blockCheck;
+            }
             if (written > 0 && holding == written)
                 info.state = PatchState::Applied;
-            else if (partly && neither == 0)
-                info.state = PatchState::PartlyApplied;
-            else if (Check_Patch(*image, patch, false, false).otherImage)
+            else if (other)
                 info.state = PatchState::OtherImage;
-            else if (partly)
+            else if (differingHeld > 0 && differingHeld < differing)
                 info.state = PatchState::PartlyApplied;
             else
                 info.state = PatchState::Applicable;

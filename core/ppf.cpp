@@ -199,7 +199,9 @@ class RecordStream {
     RecordStream(std::span<const std::uint8_t> bytes, std::uint64_t begin, std::uint64_t end)
         : memory_(bytes), at_(begin), end_(end) {}
     RecordStream(int fd, std::uint64_t begin, std::uint64_t end)
-        : fd_(fd), buffer_(kPageBytes + kReadChunk), at_(begin), end_(end), fileAt_(begin) {}
+        : fd_(fd),
+          buffer_(kPageBytes + std::size_t(std::min<std::uint64_t>(kReadChunk, end - begin))),
+          at_(begin), end_(end), fileAt_(begin) {}
 
     std::uint64_t at() const { return at_; }
     std::uint64_t left() const { return end_ - at_; }
@@ -226,9 +228,11 @@ class RecordStream {
     // The bytes not yet walked move just before the page where the next chunk is read.
     bool Refill() {
         std::uint8_t* const chunk = buffer_.data() + kPageBytes;
-        std::memmove(chunk - avail_, next_, avail_);
+        if (avail_ > 0)
+            std::memmove(chunk - avail_, next_, avail_);
         next_ = chunk - avail_;
-        const auto want = std::size_t(std::min<std::uint64_t>(kReadChunk, end_ - fileAt_));
+        const auto want =
+            std::size_t(std::min<std::uint64_t>(buffer_.size() - kPageBytes, end_ - fileAt_));
         const std::int64_t got = Read_At(fd_, chunk, want, fileAt_);
         if (got < 0) {
             status_ = System_Failure("Lettura della patch non riuscita", errno);
@@ -335,7 +339,8 @@ Status PatchFile::For_Each(const std::function<Status(const RecordView&)>& visit
 
 Result<Patch> Parse_Ppf(std::span<const std::uint8_t> bytes) {
     const ReadPart read = [bytes](std::uint64_t offset, std::size_t count, std::uint8_t* into) {
-        std::memcpy(into, bytes.data() + offset, count);
+        if (count > 0)
+            std::memcpy(into, bytes.data() + offset, count);
         return Status::Ok();
     };
     auto layout = Read_Layout(read, bytes.size());

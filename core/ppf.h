@@ -75,7 +75,7 @@ struct RecordView {
 // whatever its size; or, made from a Patch, walks that one's records.
 class PatchFile {
   public:
-    PatchFile(Patch patch); // NOLINT: a Patch in memory walks as a file does
+    PatchFile(Patch patch); // not explicit: a Patch in memory is walked as a file is
     const Patch& header() const { return header_; } // records empty when read from a file
     std::uint64_t records() const { return records_; }
     // Calls `visit` for every record in file order; stops at the first failure and gives it.

@@ -49,7 +49,7 @@ class Batch {
         end = to;
         const auto count = std::size_t(to - from);
         if (bytes_.size() < count)
-            bytes_ = AlignedBuffer(std::size_t(kBatchBytes));
+            bytes_ = AlignedBuffer(count);
         if (Status read = image.Read_Block(from, bytes_.data(), count); !read)
             return read;
         const bool marks = overlay == Overlay::Backward || mismatch;
@@ -137,7 +137,7 @@ bool Valid(std::span<const std::uint8_t> sector) {
 struct Checked {
     PatchPlan plan;
     std::uint64_t size = 0;
-    std::vector<bool> touched; // windows of kSaveWindowBytes some record reaches into
+    std::vector<bool> touched; // sectors (the last one may be partial) some record reaches into
 };
 
 PatchPlan Other_Image(std::string why) {
@@ -163,15 +163,15 @@ Checked Check(const Image& image, const PatchFile& patch, bool undo, bool force)
                                      ? "La patch non contiene i dati per annullarla"
                                      : "Le patch PPF " + N(std::uint64_t(header.version)) +
                                            ".0 non contengono i dati per annullarle"));
-    c.touched.assign(std::size_t(size / kSaveWindowBytes + 1), false);
+    c.touched.assign(std::size_t(size / kSectorSize + 1), false);
     if (Status inside = patch.For_Each([&](const RecordView& r) {
             if (r.offset > size || r.data.size() > size - r.offset)
                 return Status::Fail("Il record " + N(r.number) + " (posizioni " +
                                     Span_Text(r.offset, r.data.size()) +
                                     ") esce dall'immagine di " + N(size) + " byte");
-            for (std::uint64_t w = r.offset / kSaveWindowBytes;
-                 w <= (r.offset + r.data.size() - 1) / kSaveWindowBytes; ++w)
-                c.touched[std::size_t(w)] = true;
+            for (std::uint64_t t = r.offset / kSectorSize;
+                 t <= (r.offset + r.data.size() - 1) / kSectorSize; ++t)
+                c.touched[std::size_t(t)] = true;
             return Status::Ok();
         });
         !inside)
@@ -200,12 +200,12 @@ Checked Check(const Image& image, const PatchFile& patch, bool undo, bool force)
     }
 
     Batch batch;
-    AlignedBuffer chunk(kCompareBytes);
+    AlignedBuffer chunk(std::size_t(std::min<std::uint64_t>(kCompareBytes, size)));
     const bool checkUndoData = !undo && !force && header.hasUndo;
     for (std::uint64_t begin = 0; begin < size; begin += kBatchBytes) {
         const std::uint64_t end = std::min(size, begin + kBatchBytes);
-        if (std::none_of(c.touched.begin() + std::ptrdiff_t(begin / kSaveWindowBytes),
-                         c.touched.begin() + std::ptrdiff_t((end - 1) / kSaveWindowBytes + 1),
+        if (std::none_of(c.touched.begin() + std::ptrdiff_t(begin / kSectorSize),
+                         c.touched.begin() + std::ptrdiff_t((end - 1) / kSectorSize + 1),
                          [](bool t) { return t; }))
             continue;
         if (undo && !force) {
@@ -295,15 +295,15 @@ AppliedPatch Apply(Image& image, const PatchFile& patch, const ApplyPatchOptions
     const std::uint64_t size = checked.size;
     const Overlay overlay = options.undo ? Overlay::Backward : Overlay::Forward;
     Batch batch;
-    AlignedBuffer chunk(kCompareBytes);
+    // Every sector the patch touches, whatever the image holds by now: a source gives the same
+    // runs however often it is asked, and a stretch that holds its bytes already is left out.
     const RunSource source = [&](std::uint64_t begin,
                                  std::uint64_t end) -> Result<std::vector<ByteRun>> {
         std::vector<ByteRun> runs;
         end = std::min(end, size);
         if (begin >= end)
             return runs;
-        const auto first = std::size_t(begin / kSaveWindowBytes);
-        const auto last = std::size_t((end - 1) / kSaveWindowBytes);
+        const std::uint64_t first = begin / kSectorSize, last = (end - 1) / kSectorSize;
         if (std::none_of(checked.touched.begin() + std::ptrdiff_t(first),
                          checked.touched.begin() + std::ptrdiff_t(last + 1),
                          [](bool t) { return t; }))
@@ -314,25 +314,21 @@ AppliedPatch Apply(Image& image, const PatchFile& patch, const ApplyPatchOptions
                                                std::min(size, begin + kBatchBytes), overlay);
                     !built)
                     return built;
-            if (Status found =
-                    For_Changed(image, batch, begin, end, size, chunk,
-                                [&](std::uint64_t offset, auto now, auto after) {
-                                    const bool repair = damaged == DamagedSectors::Recompute &&
-                                                        Whole_Sector(offset, now.size()) &&
-                                                        Valid(now) && !Valid(after);
-                                    if (runs.empty() || std::uint64_t(runs.back().position - 1) +
-                                                                runs.back().bytes.size() !=
-                                                            offset)
-                                        runs.push_back({ImagePos(offset + 1), {}});
-                                    Bytes& into = runs.back().bytes;
-                                    into.insert(into.end(), after.begin(), after.end());
-                                    if (repair)
-                                        Recompute_Check_Bytes(SectorBytes(
-                                            into.data() + into.size() - kSectorSize, kSectorSize));
-                                    return Status::Ok();
-                                });
-                !found)
-                return found;
+            for (std::uint64_t t = first; t <= last; ++t) {
+                if (!checked.touched[std::size_t(t)])
+                    continue;
+                const std::uint64_t offset = std::max(begin, t * kSectorSize);
+                const auto n = std::size_t(std::min(end, (t + 1) * kSectorSize) - offset);
+                if (runs.empty() ||
+                    std::uint64_t(runs.back().position - 1) + runs.back().bytes.size() != offset)
+                    runs.push_back({ImagePos(offset + 1), {}});
+                Bytes& into = runs.back().bytes;
+                into.insert(into.end(), batch.at(offset), batch.at(offset) + n);
+                if (damaged == DamagedSectors::Recompute && Whole_Sector(offset, n) &&
+                    std::binary_search(foreseen.begin(), foreseen.end(), t))
+                    Recompute_Check_Bytes(
+                        SectorBytes(into.data() + into.size() - kSectorSize, kSectorSize));
+            }
         } catch (const std::bad_alloc&) {
             return Out_Of_Memory();
         }

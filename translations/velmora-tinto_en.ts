@@ -582,10 +582,6 @@ Top bit set: a change clears it</translation>
         <translation>&amp;Apply patch…</translation>
     </message>
     <message>
-        <source>Applica all&apos;immagine CD una patch PPF (1.0, 2.0 o 3.0); &quot;Annulla salvataggio&quot; la toglie</source>
-        <translation>Applies a PPF patch (1.0, 2.0 or 3.0) to the CD image; &quot;Undo save&quot; takes it out</translation>
-    </message>
-    <message>
         <source>Esporta ta&amp;volozza…</source>
         <translation>Export pa&amp;lette…</translation>
     </message>
@@ -696,10 +692,6 @@ Recompute the check bytes of these sectors, so that they stay valid?</translatio
     <message>
         <source>Settori validi prima e danneggiati ora (EDC/ECC): %1. &quot;Verifica immagine&quot; li può riparare.</source>
         <translation>Sectors valid before and damaged now (EDC/ECC): %1. &quot;Check image&quot; can repair them.</translation>
-    </message>
-    <message>
-        <source>&quot;Annulla salvataggio&quot; toglie la patch.</source>
-        <translation>&quot;Undo save&quot; takes the patch out.</translation>
     </message>
     <message>
         <source>Esportazione della tavolozza non riuscita.</source>
@@ -972,6 +964,18 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
         <translation>Left out the sectors that differ from the original only in their check bytes (EDC/ECC), that is repaired: %1.</translation>
     </message>
     <message>
+        <source>Applica all&apos;immagine CD una patch PPF (1.0, 2.0 o 3.0); Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie</source>
+        <translation>Applies a PPF patch (1.0, 2.0 or 3.0) to the CD image; Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back</translation>
+    </message>
+    <message>
+        <source>Byte di controllo ricalcolati nel settore %1.</source>
+        <translation>Check bytes recomputed in sector %1.</translation>
+    </message>
+    <message>
+        <source>Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) toglie la patch.</source>
+        <translation>Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes the patch back.</translation>
+    </message>
+    <message>
         <source>Divise di %1 prima e dopo</source>
         <translation>Kits of %1 before and after</translation>
     </message>
@@ -1048,8 +1052,8 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
         <translation>&amp;Import selected teams</translation>
     </message>
     <message>
-        <source>Copia nell&apos;immagine CD aperta i colori e le classi scelti delle squadre spuntate, come un salvataggio che &quot;Annulla salvataggio&quot; toglie</source>
-        <translation>Copies the chosen colours and classes of the ticked teams into the open CD image, as one save that &quot;Undo save&quot; takes back</translation>
+        <source>Copia nell&apos;immagine CD aperta i colori e le classi scelti delle squadre spuntate, come un salvataggio che Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) toglie</source>
+        <translation>Copies the chosen colours and classes of the ticked teams into the open CD image, as one save that Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes back</translation>
     </message>
     <message>
         <source>L&apos;immagine &quot;%1&quot; non si può aprire per il confronto.</source>
@@ -1116,20 +1120,20 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
         <translation>Conflicts between the chosen patches:</translation>
     </message>
     <message>
-        <source>Le modifiche della patch &quot;%1&quot; non si possono mostrare:</source>
-        <translation>The changes of the patch &quot;%1&quot; cannot be shown:</translation>
-    </message>
-    <message>
-        <source>&quot;Annulla salvataggio&quot; la toglie di nuovo.</source>
-        <translation>&quot;Undo save&quot; takes it out again.</translation>
-    </message>
-    <message>
         <source>&amp;Applica</source>
         <translation>&amp;Apply</translation>
     </message>
     <message>
         <source>A&amp;nnulla</source>
         <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Le modifiche della patch &quot;%1&quot; non si possono mostrare:</source>
+        <translation>The changes of the patch &quot;%1&quot; cannot be shown:</translation>
+    </message>
+    <message>
+        <source>Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie di nuovo.</source>
+        <translation>Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back again.</translation>
     </message>
 </context>
 <context>

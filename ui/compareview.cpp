@@ -47,7 +47,8 @@ CompareView::CompareView(const Image& image, QWidget* parent)
                "cmdImportaSquadre");
     importButton_->setToolTip(QCoreApplication::translate(
         "Velmora_Tinto", "Copia nell'immagine CD aperta i colori e le classi scelti delle squadre "
-                         "spuntate, come un salvataggio che \"Annulla salvataggio\" toglie"));
+                         "spuntate, come un salvataggio che Ctrl+Z (\"Annulla l'ultimo salvataggio "
+                         "nell'immagine\") toglie"));
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(tickAll_);

@@ -6,6 +6,7 @@
 #include "swatch.h"
 #include "tabhost.h"
 
+#include <fileio.h>
 #include <kitfile.h>
 
 #include <QButtonGroup>
@@ -94,7 +95,8 @@ void PaletteTab::onExportClicked() {
     std::string kitsText;
     if (!showStoredKit(&kitsText))
         return;
-    const Status written = Write_Kit_File(QFile::encodeName(path).toStdString(), kitsText);
+    const Status written =
+        Write_Kit_File(QFile::encodeName(path).toStdString(), kitsText, Image_Files(image_.path()));
     if (!written) {
         host_.showFailure(
             QCoreApplication::translate("Velmora_Tinto", "Esportazione non riuscita."),

@@ -64,8 +64,9 @@ void MainWindow::settleJournal() {
         showFailure(QCoreApplication::translate("Velmora_Tinto",
                                                 "Impossibile riportare l'immagine com'era."),
                     told.error());
-    else if (!told->empty())
-        message(QMessageBox::Information, QString::fromStdString(*told));
+    else if (!told->empty()) // still unfinished: kept, with the way out in the sentence
+        message(Check_Journal(image_).unfinished ? QMessageBox::Warning : QMessageBox::Information,
+                QString::fromStdString(*told));
 }
 
 void MainWindow::updateSaveCommands() {

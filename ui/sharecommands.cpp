@@ -86,8 +86,9 @@ bool Ask_Preview(Dialogs& dialogs, QWidget* parent, const Image& image, const Pa
                    1) == 0;
     PatchPreviewRequest request;
     request.name = name;
-    details << QCoreApplication::translate("Velmora_Tinto",
-                                           "\"Annulla salvataggio\" la toglie di nuovo.");
+    details << QCoreApplication::translate(
+        "Velmora_Tinto", "Ctrl+Z (\"Annulla l'ultimo salvataggio nell'immagine\") "
+                         "la toglie di nuovo.");
     request.details = details.join(QLatin1Char('\n'));
     request.report = changes->changes;
     request.before = Image_Side(image);
@@ -116,7 +117,8 @@ void MainWindow::buildShareCommands() {
         command("actApplicaPatch", QCoreApplication::translate("Velmora_Tinto", "&Applica patch…"),
                 QCoreApplication::translate(
                     "Velmora_Tinto", "Applica all'immagine CD una patch PPF (1.0, 2.0 o 3.0); "
-                                     "\"Annulla salvataggio\" la toglie"),
+                                     "Ctrl+Z (\"Annulla l'ultimo salvataggio nell'immagine\") "
+                                     "la toglie"),
                 &MainWindow::applyPatch),
         command("actEsportaTavolozza",
                 QCoreApplication::translate("Velmora_Tinto", "Esporta ta&volozza…"),
@@ -301,8 +303,11 @@ void MainWindow::applyPatch() {
         QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name) + about};
     if (!applied.repaired.empty())
         lines << QString()
-              << QCoreApplication::translate("Velmora_Tinto",
-                                             "Byte di controllo ricalcolati nei settori %1.")
+              << (applied.repaired.size() == 1
+                      ? QCoreApplication::translate("Velmora_Tinto",
+                                                    "Byte di controllo ricalcolati nel settore %1.")
+                      : QCoreApplication::translate(
+                            "Velmora_Tinto", "Byte di controllo ricalcolati nei settori %1."))
                      .arg(Sector_List(applied.repaired));
     if (!applied.damaged.empty())
         lines << QString()
@@ -313,7 +318,8 @@ void MainWindow::applyPatch() {
                      .arg(Sector_List(applied.damaged));
     lines << QString()
           << QCoreApplication::translate("Velmora_Tinto",
-                                         "\"Annulla salvataggio\" toglie la patch.");
+                                         "Ctrl+Z (\"Annulla l'ultimo salvataggio nell'immagine\") "
+                                         "toglie la patch.");
     message(applied.damaged.empty() ? QMessageBox::Information : QMessageBox::Warning,
             lines.join(QLatin1Char('\n')));
 }

@@ -309,15 +309,107 @@ TEST_F(JournalTest, AReaderTakesBackAnUnfinishedSaveOrWarnsWhenItCannotWrite) {
     EXPECT_EQ(Run_Cli({"verify", image}).code, 0);
 }
 
-TEST_F(JournalTest, AnUnfinishedSaveOverBytesChangedSinceIsNotApplied) {
+// A save cut off over bytes changed since: the image is not touched, the record is kept and told
+// by every command until `history --set-aside` puts it away, and then saves go on.
+TEST_F(JournalTest, AnUnfinishedSaveOverBytesChangedSinceIsKeptUntilSetAside) {
+    Save_Palette(1, "E003");
     Die_In_A_Save(image);
     Bytes changed = Read_File(image);
     changed[expected::Kit_Pos(0, 1) - 1] = 0x12; // neither what the save found nor what it wrote
     Write_File(image, changed);
-    const RunResult r = Run_Cli({"palette", image, "0"});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("non è stato toccato"), std::string::npos) << r.err;
+    const std::string stretch = "posizioni " + std::to_string(expected::Kit_Pos(0, 1));
+    const std::string wayOut = "velmora-tinto-cli history \"" + image + "\" --set-aside";
+
+    const RunResult read = Run_Cli({"palette", image, "0"});
+    EXPECT_EQ(read.code, 0) << read.err;
+    EXPECT_NE(read.err.find("cambiate da altri"), std::string::npos) << read.err;
+    EXPECT_NE(read.err.find(wayOut), std::string::npos) << read.err;
+    for (const std::vector<std::string>& args :
+         {Joined({"set-palette", image, "2", "--kit", "1"}, Fifteen("1F00")),
+          std::vector<std::string>{"undo", image},
+          {"redo", image}}) {
+        const RunResult r = Run_Cli(args);
+        EXPECT_EQ(r.code, 1) << args[0];
+        EXPECT_NE(r.err.find(wayOut), std::string::npos) << args[0] << ": " << r.err;
+    }
     EXPECT_EQ(Read_File(image), changed);
+    EXPECT_NE(Run_Cli({"palette", image, "0"}).err.find(wayOut), std::string::npos)
+        << "never dropped";
+
+    const RunResult aside = Run_Cli({"history", image, "--set-aside"});
+    ASSERT_EQ(aside.code, 0) << aside.err;
+    EXPECT_NE(aside.out.find("messo da parte come " + image + ".journal.old"), std::string::npos)
+        << aside.out;
+    EXPECT_TRUE(fs::exists(image + ".journal.old"));
+    EXPECT_EQ(Read_File(image), changed);
+    Save_Palette(2, "1F00");
+    Ok({"undo", image});
+    EXPECT_EQ(Read_File(image), changed);
+    EXPECT_EQ(Run_Cli({"history", image, "--set-aside", "--json"}).code, 0);
+}
+
+// A journal that cannot be read is told once, naming it and the way out; reads go on.
+TEST_F(JournalTest, AnUnusableJournalIsToldWithTheWayOut) {
+    Save_Palette(0, "1F00");
+    Bytes journal = Read_File(image + ".journal");
+    journal[journal.size() - 40] ^= 0x01; // the last record's index: complete, checksum wrong
+    Write_File(image + ".journal", journal);
+    const std::string wayOut = "history \"" + image + "\" --set-aside";
+
+    const RunResult read = Run_Cli({"palette", image, "0"});
+    EXPECT_EQ(read.code, 0) << read.err;
+    EXPECT_NE(read.err.find(image + ".journal"), std::string::npos) << read.err;
+    EXPECT_NE(read.err.find(wayOut), std::string::npos) << read.err;
+    const RunResult history = Run_Cli({"history", image});
+    EXPECT_EQ(history.code, 1);
+    const auto said = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(said(history.err, wayOut), 1u) << history.err;
+    const RunResult save =
+        Run_Cli(Joined({"set-palette", image, "1", "--kit", "1"}, Fifteen("E003")));
+    EXPECT_EQ(save.code, 1);
+    EXPECT_NE(save.err.find(wayOut), std::string::npos) << save.err;
+    EXPECT_EQ(Read_File(image + ".journal"), journal);
+}
+
+// Journals of the old format are read, undone and redone, and grow in the new one.
+TEST_F(JournalTest, AnOldFormatJournalIsStillUsed) {
+    Ok({"sample", image, "--sectors", "1137", "--force"});
+    const Bytes sample = Read_File(image);
+    // The state the old journal left: its first save (a palette of team 5) done, the second
+    // (classes) undone.
+    Ok(Joined({"set-palette", image, "5", "--kit", "1", "--no-journal"}, Fifteen("1F00")));
+    fs::copy_file(std::string(VT_JOURNAL_CORPUS) + "/old-format.journal", image + ".journal");
+    EXPECT_EQ(Run_Cli({"palette", image, "5"}).err, "");
+    const std::string history = History();
+    EXPECT_NE(history.find("1\t"), std::string::npos) << history;
+    EXPECT_NE(history.find("\tClassi Spain\tundone\n"), std::string::npos) << history;
+    Ok({"redo", image});
+    Save_Palette(0, "E003");
+    EXPECT_NE(History().find("3\t"), std::string::npos) << History();
+    Ok({"undo", image, "--steps", "3"});
+    EXPECT_EQ(Read_File(image), sample);
+    EXPECT_FALSE(fs::exists(image + ".journal.old"));
+}
+
+// A --no-journal save into a sector a journaled save changed: the next undo or journaled save
+// says exactly what happened.
+TEST_F(JournalTest, ANoJournalSaveBesideAJournaledOneIsToldAsSuch) {
+    Save_Palette(0, "1F00");
+    Ok(Joined({"set-palette", image, "1", "--kit", "1", "--no-journal"}, Fifteen("E003")));
+    const std::string told = "senza registro, da un salvataggio con --no-journal";
+    const RunResult undo = Run_Cli({"undo", image});
+    EXPECT_EQ(undo.code, 1);
+    EXPECT_NE(undo.err.find(told), std::string::npos) << undo.err;
+    const RunResult save =
+        Run_Cli(Joined({"set-palette", image, "2", "--kit", "1"}, Fifteen("007C")));
+    EXPECT_EQ(save.code, 0) << save.err;
+    EXPECT_NE(save.err.find(told), std::string::npos) << save.err;
 }
 
 } // namespace

@@ -59,3 +59,68 @@ for ((round = 1; round <= rounds; round++)); do
 done
 "$cli" history "$image" >/dev/null
 echo "$rounds kills ($cut in the middle of a save), each left the image whole"
+
+# Saves of several stretches (a patch, a repair) and undo and redo of several steps, killed at
+# each of their writes in turn: the next command finds the image exactly as before or as after.
+command -v strace >/dev/null || { echo "strace missing: the writes are not cut one by one"; exit 0; }
+start=$dir/start.bin
+after=$dir/after.bin
+# kill_each NAME COMMAND...: $start (and $start.journal, when there is one) is the image before.
+kill_each() {
+    local name=$1 w=0 rc cuts=0
+    shift
+    while :; do
+        w=$((w + 1))
+        cp "$start" "$image"
+        rm -f "$image.journal"*
+        [ -e "$start.journal" ] && cp "$start.journal" "$image.journal"
+        # Through sh, which says nothing of a child killed.
+        rc=$(sh -c 'strace -f -o /dev/null -e inject=pwrite64:signal=KILL:when="$0" "$@" \
+            >/dev/null 2>&1; echo $?' "$w" "$cli" "$@")
+        "$cli" verify "$image" >/dev/null 2>"$dir/err" || true
+        if cmp -s "$image" "$start"; then
+            [ $rc -eq 0 ] && { echo "$name, write $w: reported done, left as before"; exit 1; }
+        elif cmp -s "$image" "$after"; then
+            [ $rc -eq 0 ] || [ $rc -eq 1 ] || { echo "$name, write $w: killed, yet left as after"; exit 1; }
+        else
+            echo "$name, write $w: neither before nor after: $(cat "$dir/err")"
+            exit 1
+        fi
+        [ $rc -ne 0 ] || break
+        cuts=$((cuts + 1))
+    done
+    echo "$name: cut at each of $cuts writes, each left it whole"
+}
+
+"$cli" sample "$start" --force >/dev/null
+rm -f "$start.journal"*
+cp "$start" "$dir/changed.bin"
+"$cli" set-palette "$dir/changed.bin" 0 --kit 1 $green --no-journal >/dev/null
+"$cli" set-palette "$dir/changed.bin" 85 --kit 2 $red --no-journal >/dev/null
+"$cli" set-classes "$dir/changed.bin" 10 Nero Celeste --no-journal >/dev/null
+"$cli" make-patch "$start" "$dir/changed.bin" "$dir/p.ppf" >/dev/null
+cp "$start" "$after"
+"$cli" apply-patch "$after" "$dir/p.ppf" >/dev/null
+rm -f "$after.journal"*
+kill_each "apply-patch of three stretches" apply-patch "$image" "$dir/p.ppf"
+
+for offset in $((200 * 2352 + 500)) $((700 * 2352 + 900)); do
+    printf '\x55' | dd of="$start" bs=1 seek=$offset conv=notrunc status=none
+done
+cp "$start" "$after"
+"$cli" repair "$after" >/dev/null
+rm -f "$after.journal"*
+kill_each "repair of two sectors" repair "$image"
+
+# Three saves; undone together, then redone together.
+"$cli" sample "$start" --force >/dev/null
+rm -f "$start.journal"*
+cp "$start" "$after"
+"$cli" set-palette "$start" 0 --kit 1 $green >/dev/null
+"$cli" set-classes "$start" 10 Nero Celeste >/dev/null
+"$cli" set-palette "$start" 85 --kit 2 $red >/dev/null
+kill_each "undo of three steps" undo "$image" --steps 3
+cp "$start" "$dir/saved.bin"
+"$cli" undo "$start" --steps 3 >/dev/null
+cp "$dir/saved.bin" "$after"
+kill_each "redo of three steps" redo "$image" --steps 3

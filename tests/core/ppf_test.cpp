@@ -425,3 +425,46 @@ TEST(PpfRecords, BytesThatLookLikeAFileIdTrailerReadBack) {
 
 } // namespace
 } // namespace vt
+
+namespace vt {
+namespace {
+
+// Streamed from the file a chunk at a time, records that cross a chunk's edge read as from memory.
+TEST(PpfRecords, StreamedFromTheFileAsReadWhole) {
+    Patch patch;
+    patch.hasUndo = true;
+    patch.description = "a chunk at a time";
+    for (std::uint64_t i = 0; i < 9000; ++i) {
+        const std::size_t n = 1 + i * 37 % 255;
+        patch.records.push_back({i * 300, Bytes(n, std::uint8_t(i)), Bytes(n, std::uint8_t(~i))});
+    }
+    patch.fileIdDiz = "FILE_ID";
+    const Bytes bytes = Encode_Ppf3(patch);
+    ASSERT_GT(bytes.size(), std::size_t(2) << 20);
+    test::TempDir dir;
+    Write_File(dir.file("p.ppf"), bytes);
+    const OpenedPatch opened = Open_Patch(dir.file("p.ppf"));
+    ASSERT_TRUE(opened.status) << opened.status.error;
+    EXPECT_EQ(opened.patch->records(), patch.records.size());
+    EXPECT_EQ(opened.patch->header().fileIdDiz, patch.fileIdDiz);
+    EXPECT_EQ(opened.patch->header().description, patch.description);
+    std::vector<PatchRecord> walked;
+    ASSERT_TRUE(opened.patch->For_Each([&](const RecordView& r) {
+        walked.push_back(
+            {r.offset, Bytes(r.data.begin(), r.data.end()), Bytes(r.undo.begin(), r.undo.end())});
+        return Status::Ok();
+    }));
+    EXPECT_EQ(walked, patch.records);
+
+    // Cut short, it is told as the reading from memory tells it.
+    Write_File(dir.file("cut.ppf"), Bytes(bytes.begin(), bytes.begin() + (3 << 20) / 2));
+    const OpenedPatch cut = Open_Patch(dir.file("cut.ppf"));
+    const auto parsed = Parse_Ppf(Bytes(bytes.begin(), bytes.begin() + (3 << 20) / 2));
+    ASSERT_FALSE(cut.status);
+    ASSERT_FALSE(parsed);
+    EXPECT_FALSE(cut.unreadable);
+    EXPECT_EQ(cut.detail, parsed.error());
+}
+
+} // namespace
+} // namespace vt

@@ -44,20 +44,24 @@ class SaveFaults : public ::testing::Test {
 TEST_F(SaveFaults, ClassSaveReadsAllItNeedsBeforeWritingAnything) {
     // Both entries lie in one sector: one read, then one write for both, so a failure of
     // either leaves no clashing half behind.
+    // Without a journal the save is spooled to a scratch record first: its head, old and new
+    // bytes, index and length are five writes, the image's the sixth.
+    constexpr std::size_t kImageWrite = 6;
     for (const bool failRead : {true, false}) {
         Io_Faults() = {};
-        (failRead ? Io_Faults().failRead : Io_Faults().failWrite) = 1;
+        (failRead ? Io_Faults().failRead : Io_Faults().failWrite) = failRead ? 1 : kImageWrite;
         const Status saved = Save_Classes(image_, 0, "FF7F", "0000", {.journal = false});
         EXPECT_FALSE(saved.ok);
         const char* said = failRead ? "nulla è stato scritto" : "l'immagine è rimasta com'era";
         EXPECT_NE(saved.error.find(said), std::string::npos) << saved.error;
-        EXPECT_EQ(Io_Faults().writes, failRead ? 0u : 2u); // the failed write, then the old bytes
+        // The failed write, then the old bytes.
+        EXPECT_EQ(Io_Faults().writes, failRead ? 0u : kImageWrite + 1);
         EXPECT_EQ(Read_File(path_), before_);
     }
     Io_Faults() = {};
     ASSERT_TRUE(Save_Classes(image_, 0, "FF7F", "0000", {.journal = false}));
     EXPECT_EQ(Io_Faults().reads, 1u);
-    EXPECT_EQ(Io_Faults().writes, 1u);
+    EXPECT_EQ(Io_Faults().writes, kImageWrite);
 }
 
 TEST_F(SaveFaults, RunsInTwoPlacesAreOneSaveThatFailsWhole) {
@@ -70,14 +74,16 @@ TEST_F(SaveFaults, RunsInTwoPlacesAreOneSaveThatFailsWhole) {
     before_ = Read_File(path_);
     for (const bool journal : {true, false}) {
         Io_Faults() = {};
-        Io_Faults().failRead = 2;
+        Io_Faults().failRead = journal ? 2 : 1; // with a journal, its check reads first
         EXPECT_FALSE(Save_Runs(image_, runs, {}, {.journal = journal}).ok);
         EXPECT_EQ(Io_Faults().writes, 0u);
         EXPECT_EQ(Read_File(path_), before_);
 
         // The second stretch fails: the first goes back to what it was.
         Io_Faults() = {};
-        Io_Faults().failWrite = journal ? 3 : 2; // the journal's record is the first write
+        // The record (head, two stretches' old and new, index, length) comes first, then the
+        // first stretch.
+        Io_Faults().failWrite = 9;
         const Status written = Save_Runs(image_, runs, {}, {.journal = journal});
         ASSERT_FALSE(written.ok);
         EXPECT_NE(written.error.find("l'immagine è rimasta com'era"), std::string::npos)

@@ -334,8 +334,9 @@ void ShareTest::damagedSectors() {
         QVERIFY(Last_Message(h).contains(QStringLiteral("Descrizione: Maglie nuove")));
         QCOMPARE(Last_Message(h).contains(QStringLiteral("danneggiati ora (EDC/ECC): 1134.")),
                  damaged);
-        QCOMPARE(Last_Message(h).contains(QStringLiteral("ricalcolati nei settori 1134.")),
+        QCOMPARE(Last_Message(h).contains(QStringLiteral("ricalcolati nel settore 1134.")),
                  !damaged);
+        QVERIFY(!Last_Message(h).contains(QStringLiteral("\"Annulla salvataggio\"")));
         // The check bytes recomputed belong to the same save: one undo gives the image back.
         h.Click(QStringLiteral("cmdAnnullaSalvataggio"));
         QCOMPARE(Read_All(h.imagePath), before);
