@@ -27,7 +27,7 @@ struct FileRequest {
     QString fileName = {};       // a save dialog: the name it suggests in `folder`
 };
 
-// What the preview of a patch is given: the patch's changes to the image, both sides of them, and
+// What the preview of a patch is given: the patch's changes to the image, the image as it is, and
 // what the checks found.
 struct PatchPreviewRequest {
     QString name;    // the patch's file name, or the names of several
