@@ -8,6 +8,8 @@
 #include "timing.h"
 
 #include "image.h"
+#include "journal.h"
+#include "patchapply.h"
 #include "patchformat.h"
 #include "vcdiff.h"
 
@@ -70,10 +72,13 @@ struct Measure {
     long peakKb = 0;
 };
 
-// Best of kRuns of `step` run in a child (which ends with its result), with its peak RSS.
-Measure In_Child(const std::function<bool()>& step) {
+// Best of kRuns of `step` run in a child (which ends with its result), with its peak RSS;
+// `prepare` runs before each, untimed.
+Measure In_Child(const std::function<bool()>& step, const std::function<void()>& prepare = {}) {
     Measure m;
     for (int i = 0; i < kRuns; ++i) {
+        if (prepare)
+            prepare();
         const auto start = std::chrono::steady_clock::now();
         const pid_t child = ::fork();
         if (child == 0)
@@ -140,6 +145,18 @@ bool Apply_Ours(const std::string& image, const std::string& patchPath) {
     return report.status.ok && report.changed > 0;
 }
 
+// apply-patch's core: decode, check, spool and write the changes as one journaled save.
+bool Save_Ours(const std::string& image, const std::string& patchPath) {
+    vt::Image target, patch;
+    if (!target.Open_Image(image, vt::OpenMode::MustExist) || !Open(patch, patchPath))
+        return false;
+    const vt::FormatApplied applied =
+        vt::Apply_Format_Patch(target, vt::Image_Source(patch), {false, "bench.xdelta"});
+    if (!applied.status)
+        std::fprintf(stderr, "%s\n", applied.status.error.c_str());
+    return applied.status.ok && applied.changed > 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +168,7 @@ int main(int argc, char** argv) {
     const std::string ours = file("formats_bench_ours.xdelta");
     const std::string theirs = file("formats_bench_xdelta3.xdelta");
     const std::string out = file("formats_bench_out.bin");
+    const std::string copy = file("formats_bench_copy.bin");
     if (!Write_Images(a, b, size)) {
         std::perror("writing the images");
         return 1;
@@ -160,10 +178,17 @@ int main(int argc, char** argv) {
     const Measure make = In_Child([&] { return Make_Ours(a, b, ours); });
     const Measure make3 = Command("xdelta3 -e -f -s " + a + " " + b + " " + theirs);
     const Measure apply = In_Child([&] { return Apply_Ours(a, theirs); });
+    const Measure save = In_Child(
+        [&] { return Save_Ours(copy, theirs); },
+        [&] {
+            std::filesystem::copy_file(a, copy, std::filesystem::copy_options::overwrite_existing);
+            (void)vt::Remove_Journal(copy);
+        });
     const Measure apply3 = Command("xdelta3 -d -f -s " + a + " " + theirs + " " + out);
     const auto oursSize = std::filesystem::file_size(ours);
     const auto theirsSize = std::filesystem::file_size(theirs);
-    for (const std::string& path : {a, b, ours, theirs, out})
+    (void)vt::Remove_Journal(copy);
+    for (const std::string& path : {a, b, ours, theirs, out, copy})
         std::filesystem::remove(path);
 
     const auto line = [](const char* what, const Measure& m) {
@@ -177,12 +202,13 @@ int main(int argc, char** argv) {
     line("our xdelta writer", make);
     line("xdelta3 -e -s", make3);
     line("our reader of xdelta3's patch (check)", apply);
+    line("our apply of it (one journaled save)", save);
     line("xdelta3 -d -s (writes a new file)", apply3);
     std::printf("patch sizes: ours %llu bytes, xdelta3's %llu bytes (%.2f x)\n",
                 static_cast<unsigned long long>(oursSize),
                 static_cast<unsigned long long>(theirsSize), double(oursSize) / double(theirsSize));
-    std::printf("our writer: %.2f x cat, %.2f x xdelta3 -e; our reader: %.2f x xdelta3 -d\n",
+    std::printf("our writer: %.2f x cat, %.2f x xdelta3 -e; our apply: %.2f x xdelta3 -d\n",
                 make.seconds / cat.seconds, make.seconds / make3.seconds,
-                apply.seconds / apply3.seconds);
+                save.seconds / apply3.seconds);
     return 0;
 }

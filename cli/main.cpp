@@ -34,8 +34,10 @@ constexpr std::array kHistoryOptions{kJson, OptionSpec{"--set-aside", false}};
 constexpr std::array kSampleOptions{OptionSpec{"--sectors", true}, OptionSpec{"--force", false}};
 constexpr std::array kRepairOptions{OptionSpec{"--dry-run", false}, kNoJournal, kKeep};
 constexpr OptionSpec kDescription{"--description", true};
-constexpr std::array kMakePatchOptions{kDescription, OptionSpec{"--no-undo", false}};
-constexpr std::array kExportPatchOptions{kDescription, OptionSpec{"--with-repairs", false}};
+constexpr OptionSpec kPatchFormat{"--format", true};
+constexpr std::array kMakePatchOptions{kDescription, OptionSpec{"--no-undo", false}, kPatchFormat};
+constexpr std::array kExportPatchOptions{kDescription, OptionSpec{"--with-repairs", false},
+                                         kPatchFormat};
 constexpr std::array kApplyPatchOptions{OptionSpec{"--undo", false},
                                         OptionSpec{"--force", false},
                                         OptionSpec{"--keep-sectors-valid", false},
@@ -161,17 +163,26 @@ const std::array kCommands{
             "nulla scritto.\n",
             kKitOptions, 3, 3, Cmd_Import_Palette},
     Command{
-        "make-patch", "ORIGINALE MODIFICATA PATCH.ppf [--description TESTO] [--no-undo]",
-        "crea una patch PPF 3.0 dalle differenze tra due immagini",
+        "make-patch",
+        "ORIGINALE MODIFICATA PATCH [--format ppf|xdelta|bps|ips] [--description TESTO] "
+        "[--no-undo]",
+        "crea una patch PPF, xdelta, BPS o IPS dalle differenze tra due immagini",
         "Confronta le due immagini byte per byte (devono avere la stessa dimensione: altrimenti "
-        "uscita 2) e scrive in PATCH.ppf una patch PPF 3.0 (tipo BIN, con il blocco di controllo "
-        "dell'originale) di ogni byte diverso; stampa PATCH.ppf, TAB, quanti byte e record.\n"
-        "  --description TESTO  descrizione della patch (al massimo 50 byte)\n"
-        "  --no-undo            senza i byte originali (la patch non si potrà annullare)\n",
+        "uscita 2) e scrive in PATCH una patch di ogni byte diverso, nel formato di --format o "
+        "dell'estensione di PATCH: .ppf (PPF 3.0, tipo BIN, con il blocco di controllo "
+        "dell'originale), .xdelta, .vcdiff o .xd3 (VCDIFF con le somme Adler-32, che xdelta3 "
+        "applica), .bps, .ips (solo cambiamenti nei primi 16 MiB); un'altra estensione senza "
+        "--format: uscita 2. Stampa PATCH, TAB, quanti byte e record (PPF) o quanti byte di "
+        "patch.\n"
+        "  --format F           ppf, xdelta, bps o ips, qualunque sia l'estensione\n"
+        "  --description TESTO  descrizione della patch PPF (al massimo 50 byte)\n"
+        "  --no-undo            PPF senza i byte originali (la patch non si potrà annullare)\n",
         kMakePatchOptions, 3, 3, Cmd_Make_Patch},
-    Command{"export-patch", "IMMAGINE PATCH.ppf [--description TESTO] [--with-repairs]",
-            "esporta i salvataggi del registro come patch PPF 3.0",
-            "Scrive in PATCH.ppf una patch PPF 3.0 dai byte che le posizioni salvate avevano prima "
+    Command{"export-patch",
+            "IMMAGINE PATCH [--format ppf|xdelta|bps|ips] [--description TESTO] [--with-repairs]",
+            "esporta i salvataggi del registro come patch (PPF 3.0, xdelta, BPS o IPS)",
+            "Il formato viene da --format o dall'estensione di PATCH come in make-patch. "
+            "Scrive in PATCH una patch dai byte che le posizioni salvate avevano prima "
             "del loro primo salvataggio (dal registro IMMAGINE.journal) a quelli di adesso, con i "
             "dati per annullarla: non serve una copia dell'immagine originale. Lascia fuori i "
             "settori che differiscono dall'originale solo in EDC/ECC (riparati) e li nomina.\n"
@@ -180,10 +191,14 @@ const std::array kCommands{
             kExportPatchOptions, 2, 2, Cmd_Export_Patch},
     Command{
         "apply-patch",
-        "IMMAGINE PATCH.ppf [--undo] [--force] [--keep-sectors-valid|--write-as-is] [--no-journal] "
+        "IMMAGINE PATCH [--undo] [--force] [--keep-sectors-valid|--write-as-is] [--no-journal] "
         "[--keep N]",
-        "applica una patch PPF 1.0, 2.0 o 3.0",
-        "Controlla tutta la patch prima di scrivere: versione, record, posizioni dentro "
+        "applica una patch PPF 1.0, 2.0 o 3.0, xdelta (VCDIFF), BPS o IPS",
+        "Il formato si riconosce dal contenuto, non dal nome. Una patch xdelta si controlla con le "
+        "somme Adler-32 delle sue finestre, una BPS con le CRC32 dell'immagine e del risultato "
+        "(--force non supera quella del risultato); una IPS, o una xdelta senza somme, non ha "
+        "controlli: un avviso lo dice. Nessuna patch cambia la dimensione dell'immagine. Per le "
+        "patch PPF: controlla tutta la patch prima di scrivere: versione, record, posizioni dentro "
         "l'immagine, dimensione (PPF 2.0), blocco di controllo e byte che sostituisce (dati di "
         "annullamento PPF 3.0); se è per un'altra immagine non scrive nulla (uscita 1). Se "
         "lascerebbe danneggiati settori validi non scrive nulla e li nomina (uscita 1). Poi la "

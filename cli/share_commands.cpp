@@ -12,6 +12,8 @@
 #include "kitfile.h"
 #include "palette.h"
 #include "palettefile.h"
+#include "patchapply.h"
+#include "patchmake.h"
 #include "ppf.h"
 
 #include <filesystem>
@@ -171,11 +173,45 @@ int Cmd_Import_Palette(const ParsedArgs& args) {
                             Kit_Name(kit));
 }
 
+namespace {
+
+// The format --format names, else the one OUT's extension says; false after a bad --format.
+bool Patch_Format_Arg(const ParsedArgs& args, const std::string& out,
+                      const PatchFormatInfo*& format) {
+    format = args.has("--format") ? Format_Named(args.value("--format")) : Format_Of_Name(out);
+    if (!format && args.has("--format")) {
+        Fail(kExitUsage, "Formato non valido: \"" + Printable_Field(args.value("--format")) +
+                             "\" (ppf, xdelta, bps o ips)");
+        return false;
+    }
+    return true;
+}
+
+int Unknown_Patch_Format(const std::string& out) {
+    return Fail(kExitUsage, "Formato sconosciuto per " + Printable_Field(out) +
+                                " (.ppf, .xdelta, .vcdiff, .xd3, .bps, .ips, o --format F)");
+}
+
+} // namespace
+
 int Cmd_Make_Patch(const ParsedArgs& args) {
     MakePatchOptions options;
     options.description = Description_Arg(args);
     options.undo = !args.has("--no-undo");
     const std::string& out = args.positional[2];
+    const PatchFormatInfo* format = nullptr;
+    if (!Patch_Format_Arg(args, out, format))
+        return kExitUsage;
+    if (!format || format->format != PatchFormat::Ppf) {
+        const MadeFormatPatch other =
+            Make_Format_Patch(args.positional[0], args.positional[1], out, format, options);
+        if (other.unknownFormat)
+            return Unknown_Patch_Format(out);
+        if (!other.status)
+            return Fail(other.sizesDiffer ? kExitUsage : kExitFailed, other.status.error);
+        return Emit(out + "\t" + std::to_string(other.bytes) + " byte di patch " +
+                    std::string(format->display) + "\n");
+    }
     const MadePatch made = Make_Patch(args.positional[0], args.positional[1], out, options);
     if (!made.status)
         return Fail(made.sizesDiffer ? kExitUsage : kExitFailed, made.status.error);
@@ -190,8 +226,14 @@ int Cmd_Export_Patch(const ParsedArgs& args) {
     ExportPatchOptions options;
     options.description = Description_Arg(args);
     options.withRepairs = args.has("--with-repairs");
+    const PatchFormatInfo* format = nullptr;
+    if (!Patch_Format_Arg(args, args.positional[1], format))
+        return kExitUsage;
+    options.format = format ? std::optional(format->format) : std::nullopt;
     const ExportedPatch exported =
         Export_Patch(image, options, [&args] { return args.positional[1]; });
+    if (exported.refusal == ExportRefusal::UnknownFormat)
+        return Unknown_Patch_Format(args.positional[1]);
     if (!exported.status)
         return Fail(kExitFailed, exported.status.error);
     if (!exported.repairsLeftOut.empty())
@@ -204,8 +246,58 @@ int Cmd_Export_Patch(const ParsedArgs& args) {
                 std::to_string(exported.records) + " record\n");
 }
 
+namespace {
+
+// apply-patch for the formats told by content other than PPF.
+int Apply_Other_Format(const ParsedArgs& args, const std::string& patchPath,
+                       const OpenedSource& opened, const SaveOptions& save) {
+    if (args.has("--undo"))
+        return Fail(kExitUsage, "--undo vale solo per le patch PPF 3.0 con i dati di annullamento");
+    Image image;
+    if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
+        return rc;
+    FormatApplyOptions options;
+    options.force = args.has("--force");
+    options.name = File_Name(patchPath);
+    options.journal = save.journal;
+    options.keep = save.keep;
+    // The names are told before anything is written, so a closed output writes nothing.
+    int printed = kExitOk;
+    const FormatApplied applied =
+        Apply_Format_Patch(image, opened.source, options, [&printed](const FormatApplied& a) {
+            if (!a.names.empty())
+                printed = Emit("Nomi nella patch: " + Printable_Field(a.names) + "\n");
+            return printed == kExitOk ? Status::Ok() : Status::Fail("uscita non scritta");
+        });
+    if (printed != kExitOk)
+        return printed;
+    if (!applied.status)
+        return Fail(kExitFailed, "Patch non applicata: " + applied.status.error +
+                                     (applied.otherImage ? " (--force la applica comunque)" : ""));
+    if (applied.unchecked)
+        Warn("nulla nella patch controlla che sia per questa immagine (IPS, o xdelta senza somme "
+             "Adler-32)");
+    return Emit("Applicata: " + Printable_Field(options.name) + "\t" +
+                std::to_string(applied.changed) + " byte cambiati\n");
+}
+
+} // namespace
+
 int Cmd_Apply_Patch(const ParsedArgs& args) {
     const std::string& patchPath = args.positional[1];
+    {
+        const OpenedSource opened = Open_Source(patchPath);
+        Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, opened.source.size)));
+        const PatchFormatInfo* format =
+            opened.status && opened.source.read(0, head.data(), head.size()) ? Format_Of_Bytes(head)
+                                                                             : nullptr;
+        if (format && format->format != PatchFormat::Ppf) {
+            const auto save = Save_Options_Arg(args);
+            if (!save)
+                return kExitUsage;
+            return Apply_Other_Format(args, patchPath, opened, *save);
+        }
+    }
     const OpenedPatch opened = Open_Patch(patchPath);
     if (!opened.status)
         return Fail(kExitFailed,

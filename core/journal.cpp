@@ -562,6 +562,10 @@ Result<std::string> Resolve_Unfinished(Image& image) {
         return tail.status();
     if (Status dropped = file.Drop_Torn(); !dropped)
         return dropped;
+    // Taking a save back writes the image as a save does: readers beside the editor wait.
+    auto hold = image.Hold_For_Save();
+    if (!hold)
+        return hold.status();
     auto resolved = journal::Resolve(image, file, *tail);
     if (!resolved)
         return resolved.status();
@@ -600,6 +604,10 @@ std::string Only_Text(std::size_t count, const char* action) {
 } // namespace
 
 Result<std::vector<JournalEntry>> Undo(Image& image, int steps) {
+    // An undo or redo writes the image as a save does: readers beside the editor wait for it.
+    auto hold = image.Hold_For_Save();
+    if (!hold)
+        return Nothing_Written(hold.status());
     auto ready = Ready_For_Change(image);
     if (!ready)
         return ready.status();
@@ -621,6 +629,10 @@ Result<std::vector<JournalEntry>> Undo(Image& image, int steps) {
 }
 
 Result<std::vector<JournalEntry>> Redo(Image& image, int steps) {
+    // An undo or redo writes the image as a save does: readers beside the editor wait for it.
+    auto hold = image.Hold_For_Save();
+    if (!hold)
+        return Nothing_Written(hold.status());
     auto ready = Ready_For_Change(image);
     if (!ready)
         return ready.status();

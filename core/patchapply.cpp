@@ -128,7 +128,8 @@ class SpooledChanges final : public ChangeSink {
 } // namespace
 
 FormatApplied Apply_Format_Patch(Image& image, const ByteSource& patch,
-                                 const FormatApplyOptions& options) {
+                                 const FormatApplyOptions& options,
+                                 const BeforeWrite& beforeWrite) {
     FormatApplied applied;
     Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, patch.size)));
     if (Status read = patch.read(0, head.data(), head.size()); !read) {
@@ -157,6 +158,13 @@ FormatApplied Apply_Format_Patch(Image& image, const ByteSource& patch,
         applied.status = Nothing_Written(report.status);
         return applied;
     }
+    applied.changed = report.changed;
+    if (beforeWrite)
+        if (Status go = beforeWrite(applied); !go) {
+            applied.status = Nothing_Written(go);
+            applied.changed = 0;
+            return applied;
+        }
     SaveOptions save;
     save.journal = options.journal;
     save.keep = options.keep;
@@ -167,9 +175,9 @@ FormatApplied Apply_Format_Patch(Image& image, const ByteSource& patch,
     if (Status saved = Save_Runs(image, runs, SaveInfo{"Patch " + options.name, 0, -1}, save);
         !saved) {
         applied.status = saved;
+        applied.changed = 0;
         return applied;
     }
-    applied.changed = report.changed;
     return applied;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vt {
@@ -21,6 +22,10 @@ struct FormatApplyOptions {
     bool journal = true;           // as SaveOptions
     std::size_t keep = kKeepSaves; // as SaveOptions
 };
+
+struct FormatApplied;
+// Called once the whole patch is checked, before anything is written; a failure stops there.
+using BeforeWrite = std::function<Status(const FormatApplied&)>;
 
 struct FormatApplied {
     Status status;
@@ -34,6 +39,7 @@ struct FormatApplied {
 // Tells the format from `patch`'s content and applies it; a PPF patch, or bytes of no format
 // known, fail without reading further.
 FormatApplied Apply_Format_Patch(Image& image, const ByteSource& patch,
-                                 const FormatApplyOptions& options);
+                                 const FormatApplyOptions& options,
+                                 const BeforeWrite& beforeWrite = {});
 
 } // namespace vt

@@ -6,6 +6,7 @@
 #include "fileio.h"
 #include "journal.h"
 #include "journalplace.h"
+#include "patchmake.h"
 #include "ppfcodec.h"
 #include "sector.h"
 
@@ -329,6 +330,45 @@ Result<Patch> Patch_From_Journal(const Image& image, bool withRepairs,
     return patch;
 }
 
+namespace {
+
+// The journal's patch in another format: from the image with the records' old bytes over it to
+// the image as it is.
+Status Write_Journal_Patch_As(const Image& image, const Patch& patch, PatchFormat format, int fd) {
+    std::vector<const PatchRecord*> records;
+    for (const PatchRecord& r : patch.records)
+        records.push_back(&r);
+    std::stable_sort(
+        records.begin(), records.end(),
+        [](const PatchRecord* a, const PatchRecord* b) { return a->offset < b->offset; });
+    const ByteSource now = Image_Source(image);
+    const ByteSource before{
+        now.size, [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+            if (Status read = now.read(offset, into, count); !read)
+                return read;
+            const std::uint64_t end = offset + count;
+            // Records are at most 255 bytes long, so none that ends past `offset` starts before
+            // this.
+            auto r =
+                std::partition_point(records.begin(), records.end(), [&](const PatchRecord* x) {
+                    return x->offset + kPpfMaxRecord <= offset;
+                });
+            for (; r != records.end() && (*r)->offset < end; ++r) {
+                const PatchRecord& x = **r;
+                for (std::size_t i = 0; i < x.undo.size(); ++i)
+                    if (x.offset + i >= offset && x.offset + i < end)
+                        into[x.offset + i - offset] = x.undo[i];
+            }
+            return Status::Ok();
+        }};
+    for (const PatchFormatInfo& f : Patch_Formats())
+        if (f.format == format && f.write)
+            return Write_Patch_To(f, before, now, fd);
+    return Status::Fail("Formato della patch non scrivibile");
+}
+
+} // namespace
+
 ExportedPatch Export_Patch(const Image& image, const ExportPatchOptions& options,
                            const std::function<std::string()>& pickTarget) {
     ExportedPatch exported;
@@ -343,7 +383,6 @@ ExportedPatch Export_Patch(const Image& image, const ExportPatchOptions& options
             return failed(ExportRefusal::Failed,
                           Status::Fail("Esportazione della patch non riuscita: " + made.error()));
         Patch patch = std::move(made).value();
-        patch.description = options.description;
         exported.empty = patch.records.empty();
         if (exported.empty && !options.writeEmpty)
             return failed(ExportRefusal::Empty,
@@ -351,6 +390,12 @@ ExportedPatch Export_Patch(const Image& image, const ExportPatchOptions& options
         exported.path = pickTarget();
         if (exported.path.empty())
             return exported;
+        patch.description = options.description;
+        if (!options.undo) {
+            patch.hasUndo = false;
+            for (PatchRecord& r : patch.records)
+                r.undo.clear();
+        }
         const std::vector<KeptFile> kept = Image_Files(image.path());
         if (const OutputTarget target = Check_Output(exported.path, kept); !target.status) {
             if (target.kept)
@@ -364,12 +409,26 @@ ExportedPatch Export_Patch(const Image& image, const ExportPatchOptions& options
             return failed(target.notAFile ? ExportRefusal::NotAFile : ExportRefusal::Failed,
                           target.status);
         }
-        const Bytes bytes = Encode_Ppf3(patch);
-        if (Status written = Write_File_Safely(
-                exported.path, Existing::Replace, kept,
-                [&](int fd) { return Write_All(fd, bytes.data(), bytes.size()); });
-            !written)
-            return failed(ExportRefusal::Failed, written);
+        if (!options.format)
+            return failed(
+                ExportRefusal::UnknownFormat,
+                Status::Fail("Formato della patch sconosciuto per " + Quoted(exported.path)));
+        if (*options.format != PatchFormat::Ppf) {
+            if (Status written = Write_File_Safely(exported.path, Existing::Replace, kept,
+                                                   [&](int fd) {
+                                                       return Write_Journal_Patch_As(
+                                                           image, patch, *options.format, fd);
+                                                   });
+                !written)
+                return failed(ExportRefusal::Failed, Nothing_Written(written));
+        } else {
+            const Bytes bytes = Encode_Ppf3(patch);
+            if (Status written = Write_File_Safely(
+                    exported.path, Existing::Replace, kept,
+                    [&](int fd) { return Write_All(fd, bytes.data(), bytes.size()); });
+                !written)
+                return failed(ExportRefusal::Failed, written);
+        }
         exported.records = patch.records.size();
         for (const PatchRecord& r : patch.records)
             exported.bytes += r.data.size();

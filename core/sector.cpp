@@ -545,44 +545,57 @@ RepairReport Repair_Image(Image& image, bool dryRun, const Progress& progress,
         report.repaired = verified.damaged;
         return report;
     }
-    std::vector<ByteRun> runs;
+    // Only the sector numbers are kept: the save reads each again for the window it is in, so
+    // that memory stays bounded however many sectors are damaged.
     std::vector<std::uint64_t> mended;
-    for (const std::uint64_t s : verified.damaged) {
+    const auto mendedBytes = [&image](std::uint64_t s) -> Result<Bytes> {
         ImagePos pos = 0;
-        if (!Sector_Position(s, pos)) {
-            report.status =
-                Status::Fail("Settore " + std::to_string(s) + " oltre i limiti dell'immagine");
-            return report;
-        }
+        if (!Sector_Position(s, pos))
+            return Status::Fail("Settore " + std::to_string(s) + " oltre i limiti dell'immagine");
         ReadResult read = image.Read_Bytes(pos, kSectorSize);
-        if (!read.status) {
-            report.status = read.status;
+        if (!read.status)
+            return read.status;
+        if (read.got != kSectorSize)
+            return Status::Fail("Settore " + std::to_string(s) +
+                                " letto solo in parte: non riparato");
+        return std::move(read.bytes);
+    };
+    for (const std::uint64_t s : verified.damaged) {
+        auto bytes = mendedBytes(s);
+        if (!bytes) {
+            report.status = bytes.status();
             return report;
         }
-        if (read.got != kSectorSize) {
-            report.status =
-                Status::Fail("Settore " + std::to_string(s) + " letto solo in parte: non riparato");
-            return report;
-        }
-        SectorBytes bytes(read.bytes.data(), kSectorSize);
-        const SectorCheck before = Check_Sector(bytes);
-        if (!before.checked || before.valid)
-            continue;
-        Recompute_Check_Bytes(bytes);
-        runs.push_back({pos, std::move(read.bytes)});
-        mended.push_back(s);
+        const SectorCheck before = Check_Sector(ConstSectorBytes(bytes->data(), kSectorSize));
+        if (before.checked && !before.valid)
+            mended.push_back(s);
     }
-    if (runs.empty())
+    if (mended.empty())
         return report;
+    std::sort(mended.begin(), mended.end());
     if (cancel && cancel->load()) {
         report.cancelled = true;
         report.status = Status::Fail("Riparazione interrotta: nulla è stato scritto");
         return report;
     }
+    const RunSource runs = [&](std::uint64_t begin,
+                               std::uint64_t end) -> Result<std::vector<ByteRun>> {
+        std::vector<ByteRun> window;
+        for (auto s = std::lower_bound(mended.begin(), mended.end(), begin / kSectorSize);
+             s != mended.end() && *s * kSectorSize < end; ++s) {
+            auto bytes = mendedBytes(*s);
+            if (!bytes)
+                return bytes.status();
+            Bytes sector = std::move(bytes).value();
+            Recompute_Check_Bytes(SectorBytes(sector.data(), kSectorSize));
+            window.push_back({ImagePos(*s * kSectorSize + 1), std::move(sector)});
+        }
+        return window;
+    };
     SaveOptions raw = options;
     raw.raw = true; // the check bytes are made here
-    const SaveInfo info{"Riparazione " + std::to_string(runs.size()) +
-                            (runs.size() == 1 ? " settore" : " settori"),
+    const SaveInfo info{"Riparazione " + std::to_string(mended.size()) +
+                            (mended.size() == 1 ? " settore" : " settori"),
                         0, -1};
     report.status = Save_Runs(image, runs, info, raw);
     if (report.status)

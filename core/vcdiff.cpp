@@ -631,7 +631,7 @@ constexpr std::size_t kCopyMax = 18;
 constexpr std::size_t kWorthCopying = 16; // shorter unchanged gaps go in the ADD
 
 constexpr std::size_t kWriteBlock = 1 << 17; // bytes of each image compared at a time
-constexpr std::size_t kWriteThreads = 4;     // windows made at once
+constexpr std::size_t kWriteThreads = 8;     // windows made at once (each holds at most ~17 MiB)
 
 // One window's three sections as they are made.
 struct WindowWriter {

@@ -532,10 +532,6 @@ Top bit set: a change clears it</translation>
         <translation>&amp;Team</translation>
     </message>
     <message>
-        <source>Patch PPF (*.ppf)</source>
-        <translation>PPF patch (*.ppf)</translation>
-    </message>
-    <message>
         <source>Nulla è stato scritto nell&apos;immagine CD.</source>
         <translation>Nothing has been written into the CD image.</translation>
     </message>
@@ -974,6 +970,50 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
     <message>
         <source>Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) toglie la patch.</source>
         <translation>Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes the patch back.</translation>
+    </message>
+    <message>
+        <source>Esporta patch</source>
+        <translation>Export patch</translation>
+    </message>
+    <message>
+        <source>Con i &amp;dati per annullarla (PPF 3.0)</source>
+        <translation>With &amp;undo data (PPF 3.0)</translation>
+    </message>
+    <message>
+        <source>Senza, la patch non si può togliere; alcuni emulatori la vogliono così</source>
+        <translation>Without it the patch cannot be taken back; some emulators want it that way</translation>
+    </message>
+    <message>
+        <source>&amp;Esporta</source>
+        <translation>&amp;Export</translation>
+    </message>
+    <message>
+        <source>&amp;Descrizione:</source>
+        <translation>&amp;Description:</translation>
+    </message>
+    <message>
+        <source>Patch %1 (%2)</source>
+        <translation>%1 patch (%2)</translation>
+    </message>
+    <message>
+        <source>Tutte le patch (%1)</source>
+        <translation>All patches (%1)</translation>
+    </message>
+    <message>
+        <source>Il nome &quot;%1&quot; non dice il formato della patch: finisca in .ppf, .xdelta, .bps o .ips. Nessun file è stato creato.</source>
+        <translation>The name &quot;%1&quot; does not tell the patch format: end it in .ppf, .xdelta, .bps or .ips. No file was created.</translation>
+    </message>
+    <message>
+        <source>Applicare la patch %1 &quot;%2&quot; all&apos;immagine CD?
+
+La patch è controllata tutta prima di scrivere; Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie.</source>
+        <translation>Apply the %1 patch &quot;%2&quot; to the CD image?
+
+The whole patch is checked before anything is written; Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back.</translation>
+    </message>
+    <message>
+        <source>Nulla nella patch dice che fosse per questa immagine CD: controllala.</source>
+        <translation>Nothing in the patch says it was made for this CD image: check it.</translation>
     </message>
     <message>
         <source>Divise di %1 prima e dopo</source>

@@ -2,9 +2,15 @@
 
 #include "patchpreview.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -83,6 +89,41 @@ int QtDialogs::Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title
 QColor QtDialogs::Pick_Colour(QWidget* parent, const QColor& initial) {
     return QColorDialog::getColor(initial, parent,
                                   QCoreApplication::translate("Velmora_Tinto", "Scegli colore"));
+}
+
+bool QtDialogs::Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("dlgEsportaPatch"));
+    dialog.setWindowTitle(QCoreApplication::translate("Velmora_Tinto", "Esporta patch"));
+    auto* description = new QLineEdit(choice.description, &dialog);
+    description->setObjectName(QStringLiteral("txtDescrizionePatch"));
+    description->setMaxLength(50); // the PPF header's field, in bytes for plain text
+    auto* undo = new QCheckBox(
+        QCoreApplication::translate("Velmora_Tinto", "Con i &dati per annullarla (PPF 3.0)"),
+        &dialog);
+    undo->setObjectName(QStringLiteral("chkDatiAnnullamento"));
+    undo->setChecked(choice.undo);
+    undo->setToolTip(QCoreApplication::translate(
+        "Velmora_Tinto", "Senza, la patch non si può togliere; alcuni emulatori la vogliono così"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)
+        ->setText(QCoreApplication::translate("Velmora_Tinto", "&Esporta"));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QCoreApplication::translate("Velmora_Tinto", "&Annulla"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* form = new QFormLayout(&dialog);
+    auto* label =
+        new QLabel(QCoreApplication::translate("Velmora_Tinto", "&Descrizione:"), &dialog);
+    label->setBuddy(description);
+    form->addRow(label, description);
+    form->addRow(undo);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    choice.description = description->text();
+    choice.undo = undo->isChecked();
+    return true;
 }
 
 SaveChoice QtDialogs::Ask_Save(QWidget* parent, const QString& title, const QString& text,
@@ -192,6 +233,15 @@ bool ScriptedDialogs::Preview_Patch(QWidget* parent, const PatchPreviewRequest& 
     const bool apply = previewAnswers_.front();
     previewAnswers_.pop_front();
     return apply && preview.canApply();
+}
+
+bool ScriptedDialogs::Ask_Patch_Export(QWidget*, PatchExportChoice& choice) {
+    ++patchExportQuestions;
+    if (!exportChoices_.empty()) {
+        choice = exportChoices_.front();
+        exportChoices_.pop_front();
+    }
+    return true;
 }
 
 void ScriptedDialogs::End_Program(int code) {

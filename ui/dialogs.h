@@ -48,6 +48,12 @@ struct PatchPreviewShown {
     QStringList conflicts; // as listed
 };
 
+// What a patch export asks besides its file.
+struct PatchExportChoice {
+    QString description;
+    bool undo = true; // PPF 3.0 undo data
+};
+
 // The answer to "save the changes first?".
 enum class SaveChoice { Save, Discard, Stay };
 
@@ -78,6 +84,9 @@ class Dialogs {
     // Shows what a patch will change before anything is written: true for "Applica", false for
     // "Annulla", Esc or closing.
     virtual bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) = 0;
+    // Asks for a PPF patch's description and whether it carries undo data, starting from
+    // `choice`; false when the user cancels.
+    virtual bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) = 0;
     // Ends the program once the running handler returns.
     virtual void End_Program(int exitCode) = 0;
 };
@@ -95,6 +104,7 @@ class QtDialogs : public Dialogs {
     SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                         bool offerSave) override;
     bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) override;
+    bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) override;
     void End_Program(int exitCode) override;
     int Exit_Code() const { return exitCode_; }
 
@@ -124,6 +134,8 @@ class ScriptedDialogs : public Dialogs {
     // The next patch preview is answered "Applica" (true) or "Annulla"; with nothing queued,
     // "Annulla".
     void Answer_Preview(bool apply) { previewAnswers_.push_back(apply); }
+    // The next patch export question gives `choice`; with nothing queued it is accepted as asked.
+    void Answer_Patch_Export(const PatchExportChoice& choice) { exportChoices_.push_back(choice); }
 
     QString Open_File(QWidget* parent, const FileRequest& request) override;
     QString Save_File(QWidget* parent, const FileRequest& request) override;
@@ -136,6 +148,7 @@ class ScriptedDialogs : public Dialogs {
                         bool offerSave) override;
     // Builds the real preview, unshown, and records what it shows.
     bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) override;
+    bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) override;
     void End_Program(int exitCode) override;
 
     struct Question {
@@ -153,6 +166,7 @@ class ScriptedDialogs : public Dialogs {
     std::vector<bool> saveOffered; // whether each save question offered "Salva"
     std::vector<PatchPreviewShown> previews;
     std::function<void()> duringPreview; // runs while each preview is up, before its answer
+    int patchExportQuestions = 0;        // patch export questions asked
     int unansweredDialogs = 0;           // dialogs of any kind with nothing queued (cancelled)
     bool ended = false;
     int exitCode = 0;
@@ -163,6 +177,7 @@ class ScriptedDialogs : public Dialogs {
     std::deque<int> buttons_;
     std::deque<SaveChoice> saveChoices_;
     std::deque<bool> previewAnswers_;
+    std::deque<PatchExportChoice> exportChoices_;
 };
 
 } // namespace vt::ui

@@ -106,6 +106,9 @@ class MainWindow : public QWidget, private TabHost {
     void buildShareCommands();
     void exportPatch();
     void applyPatch();
+    // Applies an xdelta, BPS or IPS patch at `path` after asking; false when it is none of them
+    // (PPF or no patch: the PPF flow takes it).
+    bool applyFormatPatch(const QString& path);
     void exportPalette();
     void importPalette();
     // "Confronta con…" (comparecommands.cpp): the teams another image has otherwise, imported.

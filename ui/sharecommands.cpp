@@ -16,7 +16,10 @@
 #include <kitfile.h>
 #include <palette.h>
 #include <palettefile.h>
+#include <patchapply.h>
+#include <patchformat.h>
 #include <patchinfo.h>
+#include <patchmake.h>
 #include <ppf.h>
 #include <teamimport.h>
 #include <teams.h>
@@ -34,8 +37,24 @@ namespace {
 
 const QString kPatchFolder = QStringLiteral("patch");
 
-QString Patch_Filter() {
-    return QCoreApplication::translate("Velmora_Tinto", "Patch PPF (*.ppf)");
+// One filter a format, from the formats table; for opening, one with every format first.
+QStringList Patch_Filters(bool opening) {
+    QStringList filters, patterns;
+    for (const PatchFormatInfo& format : Patch_Formats()) {
+        QStringList own;
+        for (std::string_view extension : format.extensions)
+            own << QStringLiteral("*") +
+                       QString::fromLatin1(extension.data(), qsizetype(extension.size()));
+        patterns << own;
+        filters << QCoreApplication::translate("Velmora_Tinto", "Patch %1 (%2)")
+                       .arg(QString::fromUtf8(format.display.data(),
+                                              qsizetype(format.display.size())),
+                            own.join(QLatin1Char(' ')));
+    }
+    if (opening)
+        filters.prepend(QCoreApplication::translate("Velmora_Tinto", "Tutte le patch (%1)")
+                            .arg(patterns.join(QLatin1Char(' '))));
+    return filters;
 }
 
 QString Nothing_Written_Line() {
@@ -158,12 +177,24 @@ void MainWindow::exportPatch() {
     ExportPatchOptions options;
     options.writeEmpty = false;
     const ExportedPatch exported = Export_Patch(image_, options, [&]() -> std::string {
-        FileRequest request{Last_Folder(kPatchFolder, programFolder_), {Patch_Filter()}, 0};
+        FileRequest request{Last_Folder(kPatchFolder, programFolder_), Patch_Filters(false), 0};
         request.fileName = QFileInfo(imagePath_).completeBaseName() + QStringLiteral(".ppf");
         path = dialogs_.Save_File(this, request);
         if (path.isEmpty())
             return {};
         Remember_Folder(kPatchFolder, path);
+        const PatchFormatInfo* format = Format_Of_Name(Local_Path(path));
+        options.format = format ? std::optional(format->format) : std::nullopt;
+        // Description and undo data are PPF's own.
+        if (format && format->format == PatchFormat::Ppf) {
+            PatchExportChoice choice;
+            if (!dialogs_.Ask_Patch_Export(this, choice)) {
+                path.clear();
+                return {};
+            }
+            options.description = choice.description.toStdString();
+            options.undo = choice.undo;
+        }
         return Local_Path(path);
     });
     switch (exported.refusal) {
@@ -189,6 +220,14 @@ void MainWindow::exportPatch() {
                                             "La patch non può prendere il posto del registro dei "
                                             "salvataggi dell'immagine CD: nessun file è stato "
                                             "creato."));
+        return;
+    case ExportRefusal::UnknownFormat:
+        message(QMessageBox::Warning,
+                QCoreApplication::translate("Velmora_Tinto",
+                                            "Il nome \"%1\" non dice il formato della patch: "
+                                            "finisca in .ppf, .xdelta, .bps o .ips. Nessun file è "
+                                            "stato creato.")
+                    .arg(QFileInfo(path).fileName()));
         return;
     case ExportRefusal::NotAFile:
     case ExportRefusal::Failed:
@@ -218,11 +257,13 @@ void MainWindow::exportPatch() {
 void MainWindow::applyPatch() {
     if (!image_.is_open() || !settleUnsavedChanges())
         return;
-    const QString path =
-        dialogs_.Open_File(this, {Last_Folder(kPatchFolder, programFolder_), {Patch_Filter()}, 0});
+    const QString path = dialogs_.Open_File(
+        this, {Last_Folder(kPatchFolder, programFolder_), Patch_Filters(true), 0});
     if (path.isEmpty())
         return;
     Remember_Folder(kPatchFolder, path);
+    if (applyFormatPatch(path))
+        return;
     const QString name = QFileInfo(path).fileName();
     const QString refused =
         QCoreApplication::translate("Velmora_Tinto", "Patch non applicata: %1").arg(name);
@@ -322,6 +363,53 @@ void MainWindow::applyPatch() {
                                          "toglie la patch.");
     message(applied.damaged.empty() ? QMessageBox::Information : QMessageBox::Warning,
             lines.join(QLatin1Char('\n')));
+}
+
+bool MainWindow::applyFormatPatch(const QString& path) {
+    const OpenedSource opened = Open_Source(Local_Path(path));
+    if (!opened.status)
+        return false; // PPF's own flow words what is wrong with the file
+    Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, opened.source.size)));
+    const PatchFormatInfo* format =
+        opened.source.read(0, head.data(), head.size()) ? Format_Of_Bytes(head) : nullptr;
+    if (!format || !format->read)
+        return false;
+    const QString name = QFileInfo(path).fileName();
+    const QString display =
+        QString::fromUtf8(format->display.data(), qsizetype(format->display.size()));
+    const int answer = dialogs_.Ask(
+        this, QMessageBox::Question, QString::fromLatin1(kProgramName),
+        QCoreApplication::translate("Velmora_Tinto",
+                                    "Applicare la patch %1 \"%2\" all'immagine CD?\n\nLa patch "
+                                    "è controllata tutta prima di scrivere; Ctrl+Z (\"Annulla "
+                                    "l'ultimo salvataggio nell'immagine\") la toglie.")
+            .arg(display, name),
+        {QCoreApplication::translate("Velmora_Tinto", "Applica"),
+         QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
+        1);
+    if (answer != 0)
+        return true;
+    FormatApplyOptions options;
+    options.name = name.toStdString();
+    const FormatApplied applied = Apply_Format_Patch(image_, opened.source, options);
+    const QString refused =
+        QCoreApplication::translate("Velmora_Tinto", "Patch non applicata: %1").arg(name);
+    if (!applied.status) {
+        showFailure(refused, applied.status.error);
+        updateSaveCommands();
+        return true;
+    }
+    rereadImage();
+    statusLine_->showOutcome(
+        QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name));
+    QString text = QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name);
+    if (applied.unchecked)
+        text += QStringLiteral("\n\n") +
+                QCoreApplication::translate("Velmora_Tinto",
+                                            "Nulla nella patch dice che fosse per questa immagine "
+                                            "CD: controllala.");
+    message(QMessageBox::Information, text);
+    return true;
 }
 
 } // namespace vt::ui

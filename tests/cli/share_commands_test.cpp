@@ -519,5 +519,127 @@ TEST_F(PatchTest, BatchExportStoppedByAFailureNamesWhatItWrote) {
     EXPECT_NE(r.err.find("PS_IRELAND_2.gpl"), std::string::npos) << r.err;
 }
 
+// ---------------------------------------------------------------------------------------------
+// xdelta, BPS and IPS
+
+bool Have_Xdelta3() {
+    return std::system("command -v xdelta3 >/dev/null 2>&1") == 0;
+}
+
+TEST_F(PatchTest, OtherFormatsAreMadeByNameOrFormatAndAppliedByContent) {
+    const std::string changed = Copy("changed.bin");
+    Set_White(changed, "Italy", 2);
+    const Bytes want = Read_File(changed);
+    const std::vector<std::vector<std::string>> makes = {{"p.xdelta"},
+                                                         {"p.VCDIFF"},
+                                                         {"p.xd3"},
+                                                         {"p.bps"},
+                                                         {"p.ips"},
+                                                         {"p.dat", "--format", "bps"},
+                                                         {"p.ppf.ips", "--format", "xdelta"}};
+    for (const auto& make : makes) {
+        const std::string out = dir.file(make[0]);
+        std::vector<std::string> args = {"make-patch", original, changed, out};
+        args.insert(args.end(), make.begin() + 1, make.end());
+        const RunResult made = Run_Cli(args);
+        ASSERT_EQ(made.code, 0) << make[0] << made.err;
+        EXPECT_EQ(made.out.rfind(out + "\t", 0), 0u) << made.out;
+        const std::string target = Copy("target.bin");
+        fs::remove(target + ".journal");
+        const RunResult applied = Run_Cli({"apply-patch", target, out});
+        ASSERT_EQ(applied.code, 0) << make[0] << applied.err;
+        EXPECT_NE(applied.out.find("Applicata: " + make[0]), std::string::npos) << applied.out;
+        EXPECT_EQ(applied.err.find("nulla nella patch controlla") == std::string::npos,
+                  make[0] != "p.ips")
+            << applied.err;
+        EXPECT_EQ(Read_File(target), want) << make[0];
+        ASSERT_EQ(Run_Cli({"undo", target}).code, 0);
+        EXPECT_EQ(Read_File(target), sample) << make[0];
+    }
+}
+
+TEST_F(PatchTest, AnUnknownExtensionWithoutFormatIsBadUsageAfterTheTargetChecks) {
+    const std::string changed = Copy("changed.bin");
+    Set_White(changed, "Italy", 2);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"make-patch", original, changed, dir.file("p.txt")},
+          {"export-patch", changed, dir.file("p.txt")},
+          {"make-patch", original, changed, dir.file("p"), "--format", "zip"}}) {
+        const RunResult r = Run_Cli(args);
+        EXPECT_EQ(r.code, 2) << args[0] << r.err;
+        EXPECT_NE(r.err.find("ormato"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("p.txt")));
+    EXPECT_FALSE(fs::exists(dir.file("p")));
+    // The image and its journal are refused first, whatever their extension.
+    const Bytes kept = Read_File(changed + ".journal");
+    for (const std::string& out : {changed, changed + ".journal"}) {
+        EXPECT_EQ(Run_Cli({"export-patch", changed, out}).code, 1) << out;
+        EXPECT_EQ(Run_Cli({"make-patch", original, changed, out}).code, 1) << out;
+    }
+    EXPECT_EQ(Read_File(changed + ".journal"), kept);
+}
+
+TEST_F(PatchTest, ExportedXdeltaBpsAndIpsTurnAnUntouchedCopyIntoTheSavedImage) {
+    const std::string saved = Copy("saved.bin");
+    Set_White(saved, "Italy", 2);
+    Set_White(saved, "0", 1);
+    for (const std::string name : {"saves.xdelta", "saves.bps", "saves.ips"}) {
+        ASSERT_EQ(Run_Cli({"export-patch", saved, dir.file(name)}).code, 0) << name;
+        const std::string fresh = Copy("fresh.bin");
+        fs::remove(fresh + ".journal");
+        const RunResult r = Run_Cli({"apply-patch", fresh, dir.file(name)});
+        ASSERT_EQ(r.code, 0) << name << r.err;
+        EXPECT_EQ(Read_File(fresh), Read_File(saved)) << name;
+    }
+}
+
+TEST_F(PatchTest, Xdelta3AndWeReadEachOthersPatches) {
+    if (!Have_Xdelta3())
+        GTEST_SKIP() << "xdelta3 is not installed (Debian package xdelta3): not judged against it";
+    const std::string changed = Copy("changed.bin");
+    Set_White(changed, "Italy", 2);
+    const std::string theirs = dir.file("theirs.xdelta");
+    ASSERT_EQ(
+        std::system(
+            ("xdelta3 -e -f -s '" + original + "' '" + changed + "' '" + theirs + "'").c_str()),
+        0);
+    const std::string target = Copy("target.bin");
+    const RunResult applied = Run_Cli({"apply-patch", target, theirs});
+    ASSERT_EQ(applied.code, 0) << applied.err;
+    EXPECT_NE(applied.out.find("Nomi nella patch: "), std::string::npos) << applied.out;
+    EXPECT_EQ(Read_File(target), Read_File(changed));
+
+    // With no output to tell the names on, nothing is written.
+    const std::string quiet = Copy("quiet.bin");
+    RunOptions closed;
+    closed.closed = {1};
+    EXPECT_EQ(Run_Cli({"apply-patch", quiet, theirs}, closed).code, 1);
+    EXPECT_EQ(Read_File(quiet), sample);
+
+    // For another image: the window checksums fail and nothing is written, --force or not.
+    Bytes otherBytes = sample;
+    otherBytes[kSector * 20 + 100] ^= 1;
+    const std::string other = Copy("other.bin", otherBytes);
+    for (const bool force : {false, true}) {
+        std::vector<std::string> args = {"apply-patch", other, theirs};
+        if (force)
+            args.push_back("--force");
+        const RunResult refused = Run_Cli(args);
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_NE(refused.err.find("Adler-32"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("nulla è stato scritto"), std::string::npos) << refused.err;
+        EXPECT_EQ(Read_File(other), otherBytes);
+    }
+
+    const std::string ours = dir.file("ours.xdelta");
+    ASSERT_EQ(Run_Cli({"make-patch", original, changed, ours}).code, 0);
+    const std::string out = dir.file("out.bin");
+    ASSERT_EQ(
+        std::system(("xdelta3 -d -f -s '" + original + "' '" + ours + "' '" + out + "'").c_str()),
+        0);
+    EXPECT_EQ(Read_File(out), Read_File(changed));
+}
+
 } // namespace
 } // namespace clitest

@@ -1,5 +1,7 @@
 #include "image.h"
 
+#include "journal.h"
+
 #include "testfiles.h"
 #include "transaction.h"
 
@@ -239,6 +241,25 @@ TEST_F(ImageTest, ReaderBesideTheEditorReadsNoHalfSave) {
     save.join();
     EXPECT_TRUE(saved) << saved.error;
     EXPECT_EQ(Read_File(path)[0], 0xEE);
+}
+
+TEST_F(ImageTest, ReaderBesideTheEditorReadsNoHalfUndo) {
+    Write_File(path, Counting_Bytes(64));
+    Image editor;
+    ASSERT_TRUE(editor.Open_Image(path, OpenMode::MustExist, Access::Editor).ok);
+    const ByteRun run{1, Bytes(8, 0xEE)};
+    ASSERT_TRUE(Save_Runs(editor, std::span(&run, 1), SaveInfo{"prova"}));
+    Image reader;
+    ASSERT_TRUE(reader.Open_Image(path, OpenMode::MustExist, Access::ReadOnly).ok);
+
+    Result<std::vector<JournalEntry>> undone = Status::Fail("not run");
+    std::thread undo([&] { undone = Undo(editor); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(reader.Read_Bytes(1, 8).bytes, Bytes(8, 0xEE)) << "undone while read";
+    reader.Close_Image();
+    undo.join();
+    EXPECT_TRUE(undone) << undone.error();
+    EXPECT_EQ(Read_File(path), Counting_Bytes(64));
 }
 
 // A file size limit makes the kernel refuse part of a write, as a full disk would.

@@ -87,7 +87,9 @@ class ShareTest : public QObject {
     void cleanupTestCase() { delete sandbox; }
     void init() { sandbox->Clear(); }
 
+    void exportedPatchGivesTheSavedImage_data();
     void exportedPatchGivesTheSavedImage();
+    void exportAsksForDescriptionAndUndoData();
     void nothingSavedNoPatch();
     void exportReplacesOnlyRegularFiles_data();
     void exportReplacesOnlyRegularFiles();
@@ -102,7 +104,18 @@ class ShareTest : public QObject {
     void refusedPalettes();
 };
 
+void ShareTest::exportedPatchGivesTheSavedImage_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("exportQuestions"); // description and undo data: PPF's alone
+    QTest::newRow("ppf") << QStringLiteral("saves.ppf") << 1;
+    QTest::newRow("xdelta") << QStringLiteral("saves.xdelta") << 0;
+    QTest::newRow("bps") << QStringLiteral("saves.bps") << 0;
+    QTest::newRow("ips") << QStringLiteral("saves.ips") << 0;
+}
+
 void ShareTest::exportedPatchGivesTheSavedImage() {
+    QFETCH(QString, name);
+    QFETCH(int, exportQuestions);
     Harness h;
     QVERIFY(h.Start());
     const QByteArray untouched = Read_All(h.imagePath);
@@ -111,11 +124,14 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     const QByteArray saved = Read_All(h.imagePath);
     QVERIFY(saved != untouched);
 
-    const QString patchPath = h.dir.filePath(QStringLiteral("saves.ppf"));
+    const QString patchPath = h.dir.filePath(name);
     h.dialogs.Answer(patchPath);
     Trigger(h, "actEsportaPatch");
     QCOMPARE(h.dialogs.saveRequests.size(), 1u);
-    QCOMPARE(h.dialogs.saveRequests[0].filters, QStringList(QStringLiteral("Patch PPF (*.ppf)")));
+    QCOMPARE(h.dialogs.saveRequests[0].filters.size(), 4);
+    QCOMPARE(h.dialogs.saveRequests[0].filters.first(), QStringLiteral("Patch PPF (*.ppf)"));
+    QVERIFY(h.dialogs.saveRequests[0].filters.join(' ').contains(QStringLiteral("*.xdelta")));
+    QCOMPARE(h.dialogs.patchExportQuestions, exportQuestions);
     QVERIFY2(Last_Message(h).startsWith(QStringLiteral("Patch creata con successo")),
              qPrintable(Last_Message(h)));
     // The next patch dialog starts where this one ended.
@@ -127,25 +143,35 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     Harness other;
     QCOMPARE(Read_All(other.imagePath), untouched);
     QVERIFY(other.Start());
+    // A PPF is previewed, the other formats are asked about.
+    const bool ppf = name.endsWith(QStringLiteral(".ppf"));
     other.dialogs.Answer(patchPath);
-    other.dialogs.Answer_Preview(true); // "Applica"
+    if (ppf)
+        other.dialogs.Answer_Preview(true); // "Applica"
+    else
+        other.dialogs.Answer_Button(0); // "Applica"
     bool untouchedWhileShown = false;
     other.dialogs.duringPreview = [&] {
         untouchedWhileShown = Read_All(other.imagePath) == untouched;
     };
     Trigger(other, "actApplicaPatch");
-    QVERIFY(other.dialogs.questions.empty());
-    QCOMPARE(other.dialogs.previews.size(), 1u);
-    QVERIFY(untouchedWhileShown); // nothing is written before "Applica"
-    const vt::ui::PatchPreviewShown& preview = other.dialogs.previews[0];
-    QVERIFY(preview.heading.contains(QStringLiteral("saves.ppf")));
-    QCOMPARE(preview.teams, (QStringList{Team_Name_2D(0), Team_Name_2D(40)}));
-    QVERIFY2(preview.words[0] == QStringLiteral("1^ Divisa: colori cambiati 8") &&
-                 preview.words[1] == QStringLiteral("1^ Divisa: colori cambiati 3"),
-             qPrintable(preview.words.join(QStringLiteral(" | "))));
-    QCOMPARE(preview.state, QString());
+    if (ppf) {
+        QVERIFY(other.dialogs.questions.empty());
+        QCOMPARE(other.dialogs.previews.size(), 1u);
+        QVERIFY(untouchedWhileShown); // nothing is written before "Applica"
+        const vt::ui::PatchPreviewShown& preview = other.dialogs.previews[0];
+        QVERIFY(preview.heading.contains(name));
+        QCOMPARE(preview.teams, (QStringList{Team_Name_2D(0), Team_Name_2D(40)}));
+        QVERIFY2(preview.words[0] == QStringLiteral("1^ Divisa: colori cambiati 8") &&
+                     preview.words[1] == QStringLiteral("1^ Divisa: colori cambiati 3"),
+                 qPrintable(preview.words.join(QStringLiteral(" | "))));
+        QCOMPARE(preview.state, QString());
+    } else {
+        QCOMPARE(other.dialogs.questions.size(), 1u);
+        QVERIFY(other.dialogs.questions[0].message.text.contains(name));
+    }
     QCOMPARE(Read_All(other.imagePath), saved);
-    QVERIFY2(Last_Message(other).startsWith(QStringLiteral("Patch applicata: saves.ppf")),
+    QVERIFY2(Last_Message(other).startsWith(QStringLiteral("Patch applicata: ") + name),
              qPrintable(Last_Message(other)));
     // The tabs show what the patch wrote.
     other.Pick(QStringLiteral("cboSeqSQ"), 0);
@@ -157,6 +183,27 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     other.Click(QStringLiteral("cmdAnnullaSalvataggio"));
     QCOMPARE(Read_All(other.imagePath), untouched);
     QCOMPARE(other.Captions().at(7), QStringLiteral("0000"));
+}
+
+void ShareTest::exportAsksForDescriptionAndUndoData() {
+    Harness h;
+    QVERIFY(h.Start());
+    Save_Edit(h, 0, 8);
+    const QString patchPath = h.dir.filePath(QStringLiteral("plain.ppf"));
+    h.dialogs.Answer(patchPath);
+    h.dialogs.Answer_Patch_Export({QStringLiteral("Mie maglie"), false});
+    Trigger(h, "actEsportaPatch");
+    const auto patch = vt::Read_Ppf(patchPath.toStdString());
+    QVERIFY2(patch.ok(), patch.error().c_str());
+    QCOMPARE(QString::fromStdString(patch->description), QStringLiteral("Mie maglie"));
+    QVERIFY(!patch->hasUndo);
+
+    // A name that says no format writes nothing.
+    const QString odd = h.dir.filePath(QStringLiteral("saves.txt"));
+    h.dialogs.Answer(odd);
+    Trigger(h, "actEsportaPatch");
+    QVERIFY(!QFileInfo::exists(odd));
+    QVERIFY2(Last_Message(h).contains(QStringLiteral(".xdelta")), qPrintable(Last_Message(h)));
 }
 
 void ShareTest::nothingSavedNoPatch() {
