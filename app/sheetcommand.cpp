@@ -2,6 +2,7 @@
 
 #include <sheet.h>
 
+#include <cue.h>
 #include <fileio.h>
 #include <image.h>
 #include <journal.h>
@@ -38,7 +39,12 @@ int Sheet_Command(int argc, char* argv[], const QString& out, const QString& ima
         std::fputs("Uso: velmora-tinto --sheet USCITA.png IMMAGINE\n", stderr);
         return kUsageError;
     }
-    const std::string imagePath = QFile::encodeName(imageArg).toStdString();
+    // A CUE sheet names its data track's file.
+    const vt::Result<vt::ImageTarget> target =
+        vt::Resolve_Image_Path(QFile::encodeName(imageArg).toStdString());
+    if (!target)
+        return Fail(target.error());
+    const std::string imagePath = target->path;
     vt::Image image;
     if (const vt::Status opened =
             image.Open_Image(imagePath, vt::OpenMode::MustExist, vt::Access::ReadOnly);

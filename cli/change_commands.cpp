@@ -7,6 +7,7 @@
 #include "hextext.h"
 #include "palette.h"
 #include "patchinfo.h"
+#include "patchmerge.h"
 #include "teamimport.h"
 
 #include <filesystem>
@@ -217,25 +218,20 @@ int Cmd_Restore(const ParsedArgs& args) {
     Image image;
     if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
         return rc;
-    const auto original = Original_Side(image);
-    if (!original)
-        return Fail(kExitFailed, "Ripristino non riuscito: " + original.error());
-    const auto runs = Team_Import_Runs(*original, pick);
-    if (!runs)
+    const auto plan = Restore_Plan(image, pick);
+    if (!plan)
         return Fail(kExitFailed,
-                    "Ripristino non riuscito: " + runs.error() + ": nulla è stato scritto");
-    const auto changes = Changes_Of_Runs(image, *runs);
-    if (!changes)
-        return Fail(kExitFailed,
-                    "Ripristino non riuscito: " + changes.error() + ": nulla è stato scritto");
-    if (changes->count() == 0)
+                    "Ripristino non riuscito: " + plan.error() + ": nulla è stato scritto");
+    const std::vector<ByteRun>& runs = plan->runs;
+    const ChangeReport& changes = plan->changes;
+    if (changes.count() == 0)
         return Fail(kExitFailed, "Nulla da ripristinare: " + Printable_Field(text) +
                                      " è com'era prima del primo salvataggio");
     const std::string what = "Ripristino " + Printable_Field(text);
-    if (Status saved = Save_Runs(image, std::span<const ByteRun>(*runs), {what, 0, -1}, *options);
+    if (Status saved = Save_Runs(image, std::span<const ByteRun>(runs), {what, 0, -1}, *options);
         !saved)
         return Fail(kExitFailed, "Salvataggio non riuscito: " + saved.error);
-    return Emit(Report_Text(*changes, true));
+    return Emit(Report_Text(changes, true));
 }
 
 namespace {
@@ -294,6 +290,79 @@ int Cmd_Diff(const ParsedArgs& args) {
     if (!report)
         return Fail(kExitFailed, "Confronto non riuscito: " + report.error());
     return Emit(args.has("--json") ? Report_Json(*report, {}) : Report_Text(*report));
+}
+
+namespace {
+
+std::vector<std::string> Patch_Args(const ParsedArgs& args, std::size_t from) {
+    return std::vector<std::string>(args.positional.begin() + std::ptrdiff_t(from),
+                                    args.positional.end());
+}
+
+// Merges the patches named from `from` on, or says why not; nullopt after the message.
+std::optional<MergedPatches> Merged_Or_Told(const ParsedArgs& args, const Image& image,
+                                            std::size_t from) {
+    MergedPatches merged = Merge_Patches(image, Patch_Args(args, from),
+                                         {args.has("--later-wins"), args.has("--force")});
+    if (merged.status)
+        return merged;
+    for (const std::string& conflict : merged.conflicts)
+        Warn("conflitto: " + conflict);
+    Fail(kExitFailed, "Patch non unite: " + merged.status.error +
+                          (merged.otherImage ? " (--force la legge comunque)" : "") +
+                          ": nulla è stato scritto");
+    return std::nullopt;
+}
+
+} // namespace
+
+int Apply_Several_Patches(const ParsedArgs& args) {
+    if (args.has("--undo"))
+        return Fail(kExitUsage, "--undo toglie una patch sola");
+    if (args.has("--keep-sectors-valid") && args.has("--write-as-is"))
+        return Fail(kExitUsage, "--keep-sectors-valid e --write-as-is si escludono");
+    auto save = Save_Options_Arg(args);
+    if (!save)
+        return kExitUsage;
+    Image image;
+    if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
+        return rc;
+    const auto merged = Merged_Or_Told(args, image, 1);
+    if (!merged)
+        return kExitFailed;
+    std::string what = "Patch";
+    for (const std::string& path : Patch_Args(args, 1))
+        what += (what == "Patch" ? " " : " + ") +
+                Printable_Field(std::filesystem::path(path).filename().string());
+    // The check bytes of valid sectors are made for the merged data, unless told to write as is.
+    save->raw = args.has("--write-as-is");
+    if (Status saved =
+            Save_Runs(image, std::span<const ByteRun>(merged->runs), {what, 0, -1}, *save);
+        !saved)
+        return Fail(kExitFailed, "Patch non applicate: " + saved.error);
+    std::uint64_t bytes = 0;
+    for (const ByteRun& run : merged->runs)
+        bytes += run.bytes.size();
+    return Emit("Applicate: " + std::to_string(args.positional.size() - 1) + " patch\t" +
+                std::to_string(bytes) + " byte cambiati\n");
+}
+
+int Cmd_Merge_Patches(const ParsedArgs& args) {
+    const std::string& out = args.positional[1];
+    const PatchFormatInfo* format =
+        args.has("--format") ? Format_Named(args.value("--format")) : Format_Of_Name(out);
+    if (!format)
+        return Fail(kExitUsage, "Formato della patch sconosciuto per " + Quoted(out) +
+                                    " (--format ppf|xdelta|bps|ips, o l'estensione)");
+    Image image;
+    if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly))
+        return rc;
+    const auto merged = Merged_Or_Told(args, image, 2);
+    if (!merged)
+        return kExitFailed;
+    if (Status written = Write_Merged_Patch(image, merged->runs, *format, out); !written)
+        return Fail(kExitFailed, "Patch non scritta: " + written.error);
+    return Emit(Printable_Field(out) + "\n");
 }
 
 } // namespace vt::cli

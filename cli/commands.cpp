@@ -2,9 +2,11 @@
 
 #include "common.h"
 #include "output.h"
+#include "proof_output.h"
 
 #include "classes.h"
 #include "colour.h"
+#include "cue.h"
 #include "fileio.h"
 #include "hextext.h"
 #include "image.h"
@@ -14,13 +16,17 @@
 #include "palette.h"
 #include "sample.h"
 #include "sector.h"
+#include "sectorrepair.h"
 #include "teams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -137,19 +143,29 @@ int Settle_Journal(Image& image, Access access) {
 
 // Opens an existing image for the tool; gives kExitOk or the exit code after the message.
 // Commands that only read take a shared lock, so they work on read-only files and media.
-int Open_Checked(const std::string& path, Image& image, Access access) {
-    const Status opened = image.Open_Image(path, OpenMode::MustExist, access);
+int Open_Checked(const std::string& path, Image& image, Access access,
+                 std::optional<CueSheet>* sheet) {
+    const Result<ImageTarget> target = Resolve_Image_Path(path);
+    if (!target)
+        return Fail(kExitFailed, target.error());
+    if (sheet)
+        *sheet = target->cue;
+    const Status opened = image.Open_Image(target->path, OpenMode::MustExist, access);
     if (!opened) {
         // The fixed text first, so that scripts can match it; the system's reason after it.
         if (opened.kind == Failure::InUse)
             return Fail(kExitFailed, "Accesso negato, Immagine CD già aperta\n" + opened.error);
         return Fail(kExitFailed, opened.error);
     }
-    const int settled = Settle_Journal(image, access);
-    if (settled == kExitOk && image.beside_editor())
-        Warn(Quoted(path) + " è aperta nell'editor: letta com'è ora sul disco, senza le modifiche "
-                            "che l'editor non ha ancora salvato");
-    return settled;
+    if (int rc = Settle_Journal(image, access))
+        return rc;
+    if (image.beside_editor())
+        Warn(Quoted(target->path) + " è aperta nell'editor: letta com'è ora sul disco, senza le "
+                                    "modifiche che l'editor non ha ancora salvato");
+    if (target->cue)
+        image.Bound_Writes(target->cue->data().offset,
+                           target->cue->data().offset + target->cue->data().length);
+    return kExitOk;
 }
 
 std::optional<std::uint64_t> Parse_Count(const std::string& text) {
@@ -481,6 +497,8 @@ int Cmd_Set_Classes(const ParsedArgs& args) {
 
 int Cmd_Sample(const ParsedArgs& args) {
     const std::string& path = args.positional[0];
+    if (Is_Cue_Path(path)) // a sheet is never written, and would name another file
+        return Fail(kExitUsage, "L'immagine di esempio non può essere un foglio CUE: " + path);
     std::uint64_t sectors = kSampleSectors;
     if (args.has("--sectors")) {
         const auto n = Parse_Count(args.value("--sectors"));
@@ -519,20 +537,52 @@ int Cmd_Sample(const ParsedArgs& args) {
 }
 
 int Cmd_Verify(const ParsedArgs& args) {
-    Image image;
-    if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly))
+    Proof_Request asked;
+    if (int rc = Proof_Args(args, asked))
         return rc;
-    VerifyReport report;
-    {
-        Progress_Line progress("verifica");
-        report = Verify_Image(image, 0, [&](std::uint64_t done, std::uint64_t total) {
-            progress.Update(done, total);
-        });
-        if (report.status)
-            progress.Finish(static_cast<std::uint64_t>(std::max<std::int64_t>(image.size(), 0)));
-    }
+    Image image;
+    std::optional<CueSheet> sheet;
+    if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly, &sheet))
+        return rc;
+    // The hashes take a pass of reads of their own beside the sector check.
+    CancelFlag stopProof{false};
+    std::optional<Progress_Line> progress;
+    progress.emplace("verifica");
+    // The line shows the pass that is furthest behind.
+    std::atomic<std::uint64_t> checked{0}, hashed{asked.wanted ? 0u : UINT64_MAX};
+    const auto show = [&](std::atomic<std::uint64_t>& mine, std::uint64_t done,
+                          std::uint64_t total) {
+        mine = done;
+        progress->Update(std::min(checked.load(), hashed.load()), total);
+    };
+    const auto prove = [&] {
+        return Prove_Image(
+            image, sheet ? &*sheet : nullptr, asked.original, asked.dat ? &*asked.dat : nullptr,
+            &stopProof,
+            [&](std::uint64_t done, std::uint64_t total) { show(hashed, done, total); });
+    };
+    std::future<Result<ImageProof>> proving;
+    if (asked.wanted)
+        proving = std::async(std::launch::async, prove);
+    struct Stop_Proof {
+        CancelFlag& stop;
+        ~Stop_Proof() { stop = true; }
+    } stopOnReturn{stopProof};
+    const VerifyReport report =
+        Verify_Image(image, asked.wanted ? kCheckThreadsBesideHashes : 0,
+                     [&](std::uint64_t done, std::uint64_t total) { show(checked, done, total); });
     if (!report.status)
         return Fail(kExitFailed, "Verifica non riuscita: " + report.status.error);
+    std::optional<ImageProof> proof;
+    if (proving.valid()) {
+        Result<ImageProof> proved = proving.get();
+        if (!proved)
+            return Fail(kExitFailed, "Calcolo degli hash non riuscito: " + proved.error());
+        proof = std::move(proved).value();
+    }
+    progress->Finish(static_cast<std::uint64_t>(std::max<std::int64_t>(image.size(), 0)));
+    progress.reset(); // its line ends before the report
+    const bool withDat = asked.dat.has_value();
 
     std::string out;
     if (args.has("--json")) {
@@ -543,7 +593,8 @@ int Cmd_Verify(const ParsedArgs& args) {
               ",\"no_sync\":" + std::to_string(report.noSync) +
               ",\"no_edc\":" + std::to_string(report.noEdc) +
               ",\"trailing_bytes\":" + std::to_string(report.trailingBytes) +
-              ",\"damaged\":" + Json_Numbers(report.damaged) + "}\n";
+              ",\"damaged\":" + Json_Numbers(report.damaged) +
+              (proof ? Proof_Json(*proof, withDat) : std::string()) + "}\n";
     } else {
         out = "mode1: " + std::to_string(report.mode1) + "\n" +
               "mode2-form1: " + std::to_string(report.form1) + "\n" +
@@ -551,6 +602,8 @@ int Cmd_Verify(const ParsedArgs& args) {
               "no-sync: " + std::to_string(report.noSync) + "\n" +
               "no-edc: " + std::to_string(report.noEdc) + "\n" +
               "damaged: " + Sector_List(report.damaged) + "\n";
+        if (proof)
+            out += Proof_Text(*proof, withDat);
         if (report.trailingBytes)
             Fail(kExitOk, "Attenzione: " + std::to_string(report.trailingBytes) +
                               " byte dopo l'ultimo settore intero non sono stati controllati");
@@ -560,25 +613,68 @@ int Cmd_Verify(const ParsedArgs& args) {
     return report.damaged.empty() ? kExitOk : kExitFailed;
 }
 
+namespace {
+
+// "12,345,1000": sector numbers from 0; nullopt for anything else.
+std::optional<std::vector<std::uint64_t>> Sector_List_Arg(const std::string& text) {
+    std::vector<std::uint64_t> out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, comma - at);
+        std::uint64_t value = 0;
+        const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
+        if (item.empty() || ec != std::errc() || end != item.data() + item.size())
+            return std::nullopt;
+        out.push_back(value);
+        at = comma + 1;
+    }
+    return out;
+}
+
+} // namespace
+
 int Cmd_Repair(const ParsedArgs& args) {
     const bool dryRun = args.has("--dry-run");
     const auto options = Save_Options_Arg(args);
     if (!options)
         return kExitUsage;
+    std::vector<std::uint64_t> chosen;
+    if (args.has("--sectors")) {
+        const auto list = Sector_List_Arg(args.value("--sectors"));
+        if (!list)
+            return Fail(kExitUsage, "Elenco di settori non valido: \"" + args.value("--sectors") +
+                                        "\" (numeri da 0, separati da virgole)");
+        chosen = *list;
+    }
     Image image;
     if (int rc =
             Open_Checked(args.positional[0], image, dryRun ? Access::ReadOnly : Access::ReadWrite))
         return rc;
-    RepairReport report;
-    {
-        Progress_Line progress(dryRun ? "controllo" : "riparazione");
-        report = Repair_Image(
-            image, dryRun,
-            [&](std::uint64_t done, std::uint64_t total) { progress.Update(done, total); },
-            *options);
-        if (report.status)
-            progress.Finish(static_cast<std::uint64_t>(std::max<std::int64_t>(image.size(), 0)));
+    if (!args.has("--sectors")) {
+        Progress_Line progress("controllo");
+        const VerifyReport verified =
+            Verify_Image(image, 0, [&](std::uint64_t done, std::uint64_t total) {
+                progress.Update(done, total);
+            });
+        if (!verified.status)
+            return Fail(kExitFailed, "Riparazione non riuscita: " + verified.status.error);
+        progress.Finish(static_cast<std::uint64_t>(std::max<std::int64_t>(image.size(), 0)));
+        chosen = verified.damaged;
+        // The list and the warning come before anything is written.
+        constexpr std::size_t kWarnedSectors = 20; // the warning names the first ones
+        const std::vector<std::uint64_t> first(
+            chosen.begin(),
+            chosen.begin() + std::ptrdiff_t(std::min(chosen.size(), kWarnedSectors)));
+        const std::string more = chosen.size() > first.size()
+                                     ? " e altri " + std::to_string(chosen.size() - first.size())
+                                     : "";
+        if (!chosen.empty())
+            Warn("settori danneggiati: " + Sector_List(first) + more +
+                 ". Alcuni dischi hanno settori non validi di proposito (protezione dalla "
+                 "copia): riparali solo se non lo sono, o scegli quali con --sectors ELENCO");
     }
+    const RepairReport report = Repair_Sectors(image, chosen, dryRun, *options);
     if (!report.status)
         return Fail(kExitFailed, "Riparazione non riuscita: " + report.status.error);
     return Emit(std::string(dryRun ? "would repair: " : "repaired: ") +

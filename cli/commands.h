@@ -29,5 +29,8 @@ int Cmd_Diff(const ParsedArgs& args);
 int Cmd_Import_Teams(const ParsedArgs& args);
 int Cmd_Restore(const ParsedArgs& args);
 int Cmd_Patch_Info(const ParsedArgs& args);
+int Cmd_Merge_Patches(const ParsedArgs& args);
+// apply-patch with more than one patch.
+int Apply_Several_Patches(const ParsedArgs& args);
 
 } // namespace vt::cli

@@ -4,6 +4,7 @@
 
 #include "args.h"
 
+#include "cue.h"
 #include "image.h"
 #include "teams.h"
 #include "transaction.h"
@@ -31,7 +32,10 @@ std::optional<TeamKit> Team_Kit_Args(const ParsedArgs& args, std::size_t teamAt,
 // "Attenzione: <text>" on stderr.
 void Warn(std::string_view text);
 // Opens an existing image for the tool; gives kExitOk or the exit code after the message.
-int Open_Checked(const std::string& path, Image& image, Access access);
+// A .cue names its data track's file, whose writes are then bound to the data track; `sheet`,
+// when given, receives the sheet (or nothing for a plain image).
+int Open_Checked(const std::string& path, Image& image, Access access,
+                 std::optional<CueSheet>* sheet = nullptr);
 // --keep N and --no-journal of the commands that save; nullopt after the message.
 std::optional<SaveOptions> Save_Options_Arg(const ParsedArgs& args);
 // Refuses (kExitFailed) an image too short to hold `lastPos`.

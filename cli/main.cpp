@@ -30,25 +30,37 @@ constexpr OptionSpec kDir{"--dir", true};
 constexpr std::array kExportOptions{kDir, kAll};
 constexpr std::array kExportPaletteOptions{kKit, kAll, kDir, OptionSpec{"--format", true}};
 constexpr std::array kJsonOptions{kJson};
+constexpr std::array kVerifyOptions{kJson, OptionSpec{"--hashes", false},
+                                    OptionSpec{"--original", false}, OptionSpec{"--dat", true}};
 constexpr std::array kHistoryOptions{kJson, OptionSpec{"--set-aside", false}};
 constexpr std::array kSampleOptions{OptionSpec{"--sectors", true}, OptionSpec{"--force", false}};
-constexpr std::array kRepairOptions{OptionSpec{"--dry-run", false}, kNoJournal, kKeep};
+constexpr std::array kRepairOptions{OptionSpec{"--dry-run", false}, OptionSpec{"--sectors", true},
+                                    kNoJournal, kKeep};
 constexpr OptionSpec kDescription{"--description", true};
 constexpr OptionSpec kPatchFormat{"--format", true};
 constexpr std::array kMakePatchOptions{kDescription, OptionSpec{"--no-undo", false}, kPatchFormat};
-constexpr std::array kExportPatchOptions{kDescription, OptionSpec{"--with-repairs", false},
-                                         kPatchFormat};
+constexpr std::array kExportPatchOptions{kDescription,
+                                         OptionSpec{"--with-repairs", false},
+                                         kPatchFormat,
+                                         OptionSpec{"--sidecar", false},
+                                         OptionSpec{"--restore", false},
+                                         OptionSpec{"--force", false}};
+constexpr OptionSpec kLaterWins{"--later-wins", false};
 constexpr std::array kApplyPatchOptions{OptionSpec{"--undo", false},
                                         OptionSpec{"--force", false},
                                         OptionSpec{"--keep-sectors-valid", false},
                                         OptionSpec{"--write-as-is", false},
+                                        kLaterWins,
                                         kNoJournal,
                                         kKeep};
+constexpr std::array kMergePatchesOptions{kLaterWins, kPatchFormat, OptionSpec{"--force", false}};
 constexpr std::array kImportTeamsOptions{
     OptionSpec{"--team", true},     kAll,       OptionSpec{"--palettes", false},
     OptionSpec{"--classes", false}, kNoJournal, kKeep};
 constexpr std::array kRestoreOptions{kKit, OptionSpec{"--classes", false}, kNoJournal, kKeep};
 constexpr std::array kPatchInfoOptions{OptionSpec{"--image", true}, kJson};
+
+constexpr std::size_t kMaxPatches = 64; // patches one command takes
 
 struct Command {
     std::string_view name;
@@ -114,16 +126,30 @@ const std::array kCommands{
             "  --force      sostituisce un file esistente\n",
             kSampleOptions, 1, 1, Cmd_Sample},
     Command{
-        "verify", "IMMAGINE [--json]", "controlla EDC ed ECC di ogni settore",
+        "verify", "IMMAGINE [--json] [--hashes] [--original] [--dat FILE.dat]",
+        "controlla EDC ed ECC di ogni settore",
         "Una riga per tipo di settore con il numero (mode1, mode2-form1, mode2-form2, no-sync), "
         "no-edc (settori senza EDC), poi \"damaged: \" con i settori danneggiati (da 0) o "
         "\"none\".\n"
         "Uscita 0 senza settori danneggiati, 1 altrimenti.\n"
-        "  --json  lo stesso come un oggetto JSON\n",
-        kJsonOptions, 1, 1, Cmd_Verify},
-    Command{"repair", "IMMAGINE [--dry-run]", "ricalcola EDC ed ECC dei settori danneggiati",
-            "Stampa \"repaired: \" con i settori riparati o \"none\".\n"
-            "  --dry-run  non scrive nulla; stampa \"would repair: \" con i settori da riparare\n",
+        "  --json          lo stesso come un oggetto JSON\n"
+        "  --hashes        anche \"crc32: \", \"md5: \", \"sha1: \" del file; con un foglio CUE "
+        "anche di ogni traccia (\"track N: FILE\") e del .cue (\"cue: FILE\")\n"
+        "  --original      gli hash dell'immagine com'era prima del primo salvataggio del "
+        "registro (nulla viene scritto)\n"
+        "  --dat FILE.dat  un file DAT Logiqx XML (Redump): \"dat: GIOCO (ROM)\" per ogni voce "
+        "con le stesse dimensione e sha1 (o crc32 e md5), altrimenti \"dat: nessuna "
+        "corrispondenza\"; implica --hashes\n",
+        kVerifyOptions, 1, 1, Cmd_Verify},
+    Command{"repair", "IMMAGINE [--dry-run] [--sectors ELENCO]",
+            "ricalcola EDC ed ECC dei settori danneggiati",
+            "Prima elenca su stderr i settori danneggiati, con un avviso: alcuni dischi hanno "
+            "settori non validi di proposito (protezione dalla copia). Poi li ripara tutti e "
+            "stampa \"repaired: \" con i settori riparati o \"none\".\n"
+            "  --dry-run         non scrive nulla; stampa \"would repair: \" con i settori da "
+            "riparare\n"
+            "  --sectors ELENCO  ripara solo i settori elencati (numeri da 0 separati da virgole, "
+            "per es. 12,345); se uno non è danneggiato non scrive nulla\n",
             kRepairOptions, 1, 1, Cmd_Repair},
     Command{
         "history", "IMMAGINE [--json] [--set-aside]",
@@ -179,7 +205,8 @@ const std::array kCommands{
         "  --no-undo            PPF senza i byte originali (la patch non si potrà annullare)\n",
         kMakePatchOptions, 3, 3, Cmd_Make_Patch},
     Command{"export-patch",
-            "IMMAGINE PATCH [--format ppf|xdelta|bps|ips] [--description TESTO] [--with-repairs]",
+            "IMMAGINE PATCH [--format ppf|xdelta|bps|ips] [--description TESTO] [--with-repairs] "
+            "| IMMAGINE --sidecar [--restore] [--force]",
             "esporta i salvataggi del registro come patch (PPF 3.0, xdelta, BPS o IPS)",
             "Il formato viene da --format o dall'estensione di PATCH come in make-patch. "
             "Scrive in PATCH una patch dai byte che le posizioni salvate avevano prima "
@@ -187,12 +214,18 @@ const std::array kCommands{
             "dati per annullarla: non serve una copia dell'immagine originale. Lascia fuori i "
             "settori che differiscono dall'originale solo in EDC/ECC (riparati) e li nomina.\n"
             "  --description TESTO  descrizione della patch (al massimo 50 byte)\n"
-            "  --with-repairs       include anche i byte di controllo dei settori riparati\n",
-            kExportPatchOptions, 2, 2, Cmd_Export_Patch},
+            "  --with-repairs       include anche i byte di controllo dei settori riparati\n"
+            "  --sidecar            la scrive accanto all'immagine, col suo nome e l'estensione "
+            ".ppf (di un foglio CUE, quello del .cue), senza dati per annullarla: gli emulatori "
+            "la applicano all'avvio\n"
+            "  --restore            poi riporta l'immagine all'originale con un salvataggio solo "
+            "(undo lo riprende; apply-patch con la patch rifà le modifiche)\n"
+            "  --force              sostituisce una patch che c'è già accanto all'immagine\n",
+            kExportPatchOptions, 1, 2, Cmd_Export_Patch},
     Command{
         "apply-patch",
-        "IMMAGINE PATCH [--undo] [--force] [--keep-sectors-valid|--write-as-is] [--no-journal] "
-        "[--keep N]",
+        "IMMAGINE PATCH [PATCH ...] [--later-wins] [--undo] [--force] "
+        "[--keep-sectors-valid|--write-as-is] [--no-journal] [--keep N]",
         "applica una patch PPF 1.0, 2.0 o 3.0, xdelta (VCDIFF), BPS o IPS",
         "Il formato si riconosce dal contenuto, non dal nome. Una patch xdelta si controlla con le "
         "somme Adler-32 delle sue finestre, una BPS con le CRC32 dell'immagine e del risultato "
@@ -203,7 +236,12 @@ const std::array kCommands{
         "annullamento PPF 3.0); se è per un'altra immagine non scrive nulla (uscita 1). Se "
         "lascerebbe danneggiati settori validi non scrive nulla e li nomina (uscita 1). Poi la "
         "scrive come un salvataggio solo, che undo riprende; stampa la descrizione e il "
-        "FILE_ID.DIZ della patch.\n"
+        "FILE_ID.DIZ della patch. Con più patch: ognuna si controlla e si legge sull'immagine "
+        "com'è, i loro cambiamenti si uniscono in un salvataggio solo (un undo le toglie tutte) e "
+        "EDC ed ECC dei settori validi si ricalcolano per i dati uniti; due patch che danno valori "
+        "diversi allo stesso byte si contraddicono: nulla scritto (uscita 1), ogni conflitto "
+        "nominato.\n"
+        "  --later-wins          nei conflitti vale la patch nominata dopo\n"
         "  --undo                la toglie con i dati di annullamento di una patch PPF 3.0 "
         "(controlla che l'immagine contenga i byte della patch)\n"
         "  --force               la applica anche a un'altra immagine\n"
@@ -211,7 +249,17 @@ const std::array kCommands{
         "  --write-as-is         li scrive come nella patch, lasciandoli danneggiati\n"
         "  --no-journal          non annota il salvataggio nel registro (undo non lo riprende)\n"
         "  --keep N              il registro tiene gli ultimi N salvataggi (predefinito 1000)\n",
-        kApplyPatchOptions, 2, 2, Cmd_Apply_Patch},
+        kApplyPatchOptions, 2, kMaxPatches + 1, Cmd_Apply_Patch},
+    Command{"merge-patches",
+            "IMMAGINE USCITA PATCH [PATCH ...] [--later-wins] [--format ppf|xdelta|bps|ips]",
+            "unisce più patch in una sola, come se si applicassero insieme a IMMAGINE",
+            "Legge le patch su IMMAGINE come apply-patch con più patch, senza scrivere "
+            "nell'immagine, e scrive in USCITA una patch sola che fa lo stesso (EDC ed ECC dei "
+            "settori validi ricalcolati). Il formato viene da --format o dall'estensione di "
+            "USCITA come in make-patch.\n"
+            "  --later-wins  nei conflitti vale la patch nominata dopo\n"
+            "  --force       legge anche patch per un'altra immagine\n",
+            kMergePatchesOptions, 3, kMaxPatches + 2, Cmd_Merge_Patches},
     Command{"patch-info", "PATCH [--image IMMAGINE] [--json]",
             "mostra che cosa cambia una patch, squadra per squadra, prima di applicarla",
             "Legge la patch (PPF, xdelta, BPS o IPS, riconosciuta dal contenuto) senza scrivere "

@@ -15,6 +15,7 @@
 #include "patchapply.h"
 #include "patchmake.h"
 #include "ppf.h"
+#include "sidecar.h"
 
 #include <filesystem>
 #include <string>
@@ -199,12 +200,18 @@ int Cmd_Make_Patch(const ParsedArgs& args) {
     options.description = Description_Arg(args);
     options.undo = !args.has("--no-undo");
     const std::string& out = args.positional[2];
+    std::string images[2];
+    for (int i = 0; i < 2; ++i) {
+        const Result<ImageTarget> target = Resolve_Image_Path(args.positional[std::size_t(i)]);
+        if (!target)
+            return Fail(kExitFailed, target.error());
+        images[i] = target->path;
+    }
     const PatchFormatInfo* format = nullptr;
     if (!Patch_Format_Arg(args, out, format))
         return kExitUsage;
     if (!format || format->format != PatchFormat::Ppf) {
-        const MadeFormatPatch other =
-            Make_Format_Patch(args.positional[0], args.positional[1], out, format, options);
+        const MadeFormatPatch other = Make_Format_Patch(images[0], images[1], out, format, options);
         if (other.unknownFormat)
             return Unknown_Patch_Format(out);
         if (!other.status)
@@ -212,7 +219,7 @@ int Cmd_Make_Patch(const ParsedArgs& args) {
         return Emit(out + "\t" + std::to_string(other.bytes) + " byte di patch " +
                     std::string(format->display) + "\n");
     }
-    const MadePatch made = Make_Patch(args.positional[0], args.positional[1], out, options);
+    const MadePatch made = Make_Patch(images[0], images[1], out, options);
     if (!made.status)
         return Fail(made.sizesDiffer ? kExitUsage : kExitFailed, made.status.error);
     return Emit(out + "\t" + std::to_string(made.bytes) + " byte diversi in " +
@@ -220,30 +227,58 @@ int Cmd_Make_Patch(const ParsedArgs& args) {
 }
 
 int Cmd_Export_Patch(const ParsedArgs& args) {
+    const bool sidecar = args.has("--sidecar");
+    if (sidecar != (args.positional.size() == 1))
+        return Fail(kExitUsage, sidecar ? "Con --sidecar non si dà PATCH: il nome viene "
+                                          "dall'immagine"
+                                        : "Manca PATCH (o --sidecar)");
+    if (!sidecar && (args.has("--restore") || args.has("--force")))
+        return Fail(kExitUsage, "--restore e --force vanno con --sidecar");
+    if (sidecar && args.has("--format"))
+        return Fail(kExitUsage, "Con --sidecar la patch è PPF: --format non serve");
+    const bool restore = args.has("--restore");
     Image image;
-    if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly))
+    if (int rc =
+            Open_Checked(args.positional[0], image, restore ? Access::ReadWrite : Access::ReadOnly))
         return rc;
     ExportPatchOptions options;
     options.description = Description_Arg(args);
     options.withRepairs = args.has("--with-repairs");
-    const PatchFormatInfo* format = nullptr;
-    if (!Patch_Format_Arg(args, args.positional[1], format))
-        return kExitUsage;
-    options.format = format ? std::optional(format->format) : std::nullopt;
-    const ExportedPatch exported =
-        Export_Patch(image, options, [&args] { return args.positional[1]; });
-    if (exported.refusal == ExportRefusal::UnknownFormat)
-        return Unknown_Patch_Format(args.positional[1]);
-    if (!exported.status)
-        return Fail(kExitFailed, exported.status.error);
+    ExportedPatch exported;
+    std::optional<Restored> restored;
+    if (sidecar) {
+        const std::string& named = args.positional[0];
+        if (!args.has("--force") && Sidecar_Exists(named))
+            return Fail(kExitFailed, "Il file " + Quoted(Sidecar_Path(named)) +
+                                         " esiste già: nessuna patch scritta (--force per "
+                                         "sostituirlo)");
+        auto made = Make_Sidecar(image, named, options, args.has("--force"), restore);
+        if (!made)
+            return Fail(kExitFailed, made.error());
+        exported = made->exported;
+        restored = made->restored;
+    } else {
+        const PatchFormatInfo* format = nullptr;
+        if (!Patch_Format_Arg(args, args.positional[1], format))
+            return kExitUsage;
+        options.format = format ? std::optional(format->format) : std::nullopt;
+        exported = Export_Patch(image, options, [&args] { return args.positional[1]; });
+        if (exported.refusal == ExportRefusal::UnknownFormat)
+            return Unknown_Patch_Format(args.positional[1]);
+        if (!exported.status)
+            return Fail(kExitFailed, exported.status.error);
+    }
     if (!exported.repairsLeftOut.empty())
         Warn("lasciati fuori i settori che differiscono dall'originale solo nei byte di controllo "
              "(EDC/ECC): " +
              Sector_List(exported.repairsLeftOut) + " (--with-repairs li include)");
     if (exported.empty)
         Warn("il registro non ha modifiche da esportare: la patch è vuota");
-    return Emit(exported.path + "\t" + std::to_string(exported.bytes) + " byte diversi in " +
-                std::to_string(exported.records) + " record\n");
+    std::string out = exported.path + "\t" + std::to_string(exported.bytes) + " byte diversi in " +
+                      std::to_string(exported.records) + " record\n";
+    if (restored)
+        out += "restored: " + std::to_string(restored->bytes) + " byte\n";
+    return Emit(out);
 }
 
 namespace {
@@ -284,6 +319,8 @@ int Apply_Other_Format(const ParsedArgs& args, const std::string& patchPath,
 } // namespace
 
 int Cmd_Apply_Patch(const ParsedArgs& args) {
+    if (args.positional.size() > 2)
+        return Apply_Several_Patches(args);
     const std::string& patchPath = args.positional[1];
     {
         const OpenedSource opened = Open_Source(patchPath);

@@ -93,6 +93,27 @@ std::pair<std::uint64_t, std::uint64_t> Field_Span() {
     return {table.pieces.front().begin, end};
 }
 
+std::string Field_Name(std::uint64_t offset) {
+    const FieldTable& table = Fields();
+    for (const Piece& p : table.pieces) {
+        if (offset < p.begin || offset >= p.end)
+            continue;
+        const Field& f = table.fields[p.field];
+        switch (f.kind) {
+        case FieldKind::Palette:
+            return std::string(Team_Names(TeamList::List2D)[f.team]) + ", " + Kit_Name(f.part) +
+                   ", colore " + std::to_string(f.slot);
+        case FieldKind::Class:
+            return std::string(Team_Names(TeamList::List3D)[f.team]) + ", classe " +
+                   (ClassSide(f.part) == ClassSide::Home ? "HOME" : "AWAY");
+        case FieldKind::Name:
+            return std::string(Team_Names(TeamList(f.part))[f.team]) + ", nome (lista " +
+                   (TeamList(f.part) == TeamList::List2D ? "2d" : "3d") + ")";
+        }
+    }
+    return "altri byte, posizione " + std::to_string(offset + 1);
+}
+
 std::string Class_Text(const std::string& code) {
     const auto name = Val_Col(code);
     return name ? std::string(*name) : code;

@@ -85,6 +85,10 @@ std::pair<std::uint64_t, std::uint64_t> Field_Span();
 // The changes between two open images of the same size, read side by side in large blocks.
 Result<ChangeReport> Diff_Images(const Image& a, const Image& b);
 
+// The field of the game at a 0-based offset, in words ("Italy, 1^ Divisa, colore 3", "Boca
+// Junior, classe AWAY", "Italy, nome (lista 2d)"), or "altri byte, posizione N" (1-based).
+std::string Field_Name(std::uint64_t offset);
+
 // "Bianco" for a stored class code, else the code itself.
 std::string Class_Text(const std::string& code);
 

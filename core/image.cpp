@@ -102,7 +102,8 @@ SaveHold::~SaveHold() {
 
 Image::Image(Image&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), mode_(other.mode_),
-      access_(other.access_), besideEditor_(other.besideEditor_) {}
+      access_(other.access_), besideEditor_(other.besideEditor_), writeBegin_(other.writeBegin_),
+      writeEnd_(other.writeEnd_) {}
 
 Image& Image::operator=(Image&& other) noexcept {
     if (this != &other) {
@@ -112,6 +113,8 @@ Image& Image::operator=(Image&& other) noexcept {
         mode_ = other.mode_;
         access_ = other.access_;
         besideEditor_ = other.besideEditor_;
+        writeBegin_ = other.writeBegin_;
+        writeEnd_ = other.writeEnd_;
     }
     return *this;
 }
@@ -127,6 +130,8 @@ Status Image::Open_Image(const std::string& path, OpenMode mode, Access access) 
     mode_ = mode;
     access_ = access;
     besideEditor_ = false;
+    writeBegin_ = 0;
+    writeEnd_ = UINT64_MAX;
 
     const bool writing = access != Access::ReadOnly;
     int flags = writing ? O_RDWR : O_RDONLY;
@@ -185,7 +190,10 @@ void Image::Close_Image() {
 Status Image::Reopen_Image() {
     if (path_.empty())
         return Status::Fail("Nessuna immagine da riaprire");
-    return Open_Image(path_, mode_, access_);
+    const std::uint64_t begin = writeBegin_, end = writeEnd_;
+    const Status opened = Open_Image(path_, mode_, access_);
+    Bound_Writes(begin, end);
+    return opened;
 }
 
 std::int64_t Image::size() const {
@@ -262,6 +270,9 @@ Status Image::Write_Bytes(ImagePos position, std::span<const std::uint8_t> run) 
         return Status::Fail(Quoted(path_) + " è aperta in sola lettura");
     if (position < 1)
         return Bad_Position(position);
+    if (!May_Write(std::uint64_t(position - 1), run.size()))
+        return Status::Fail("Scrittura rifiutata alla posizione " + Position_Text(position) +
+                            ": fuori dalla traccia dati");
     const off_t start = static_cast<off_t>(position) - 1;
     const bool fails = Write_Fails();
     std::size_t done = 0;
@@ -283,6 +294,11 @@ Status Image::Write_Bytes(ImagePos position, std::span<const std::uint8_t> run) 
         done += static_cast<std::size_t>(n);
     }
     return Status::Ok();
+}
+
+void Image::Bound_Writes(std::uint64_t begin, std::uint64_t end) {
+    writeBegin_ = begin;
+    writeEnd_ = std::max(begin, end);
 }
 
 bool Image::Lock_Exclusive() {

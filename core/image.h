@@ -97,6 +97,14 @@ class Image {
     // fsync: what was written is on disk when this returns ok.
     Status Flush();
 
+    // Refuses writes outside the 0-based file offsets [begin, end): an image opened through a CUE
+    // sheet keeps its audio tracks as they are. Open_Image lifts it; Reopen_Image keeps it.
+    void Bound_Writes(std::uint64_t begin, std::uint64_t end);
+    // Whether `count` bytes from the 0-based file offset `offset` lie inside those bounds.
+    bool May_Write(std::uint64_t offset, std::uint64_t count) const {
+        return offset >= writeBegin_ && offset <= writeEnd_ && count <= writeEnd_ - offset;
+    }
+
     // Makes the open image's lock exclusive; false when another process holds a lock on it.
     bool Lock_Exclusive();
     // Keeps readers beside the editor off until the hold goes; waits up to `wait` for the ones
@@ -117,6 +125,8 @@ class Image {
     OpenMode mode_ = OpenMode::CreateIfMissing;
     Access access_ = Access::ReadWrite;
     bool besideEditor_ = false;
+    std::uint64_t writeBegin_ = 0;
+    std::uint64_t writeEnd_ = UINT64_MAX;
 };
 
 } // namespace vt

@@ -442,7 +442,7 @@ Result<std::pair<File, Tail>> Ready_For_Change(Image& image) {
 // Undoes (the records newest first) or redoes (oldest first) records as one change: a group in
 // the journal, flushed before the image is written, cleared when every record has its state.
 Result<std::vector<JournalEntry>> Step_Through(Image& image, File& file,
-                                               std::vector<Record> records, bool redo) {
+                                               std::vector<Record> records, bool redo, bool write) {
     std::vector<Step> steps;
     for (const Record& r : records)
         steps.push_back({&r, redo});
@@ -455,6 +455,12 @@ Result<std::vector<JournalEntry>> Step_Through(Image& image, File& file,
             Status::Fail("L'immagine è stata cambiata da altri dopo il salvataggio (" +
                          journal::Stretch_Text(holds->foreignAt, holds->foreignLength) +
                          "): " + action + " rifiutato"));
+    std::vector<JournalEntry> done;
+    if (!write) {
+        for (Record& r : records)
+            done.push_back(r.entry);
+        return done;
+    }
     journal::Group group;
     group.redo = redo;
     group.start = std::min(records.front().start, records.back().start);
@@ -502,7 +508,6 @@ Result<std::vector<JournalEntry>> Step_Through(Image& image, File& file,
                             (back ? "l'immagine è rimasta com'era"
                                   : "la prossima apertura riporterà l'immagine com'era prima"));
     }
-    std::vector<JournalEntry> done;
     for (Record& r : records) {
         r.entry.undone = !redo;
         done.push_back(r.entry);
@@ -603,11 +608,9 @@ std::string Only_Text(std::size_t count, const char* action) {
 
 } // namespace
 
-Result<std::vector<JournalEntry>> Undo(Image& image, int steps) {
-    // An undo or redo writes the image as a save does: readers beside the editor wait for it.
-    auto hold = image.Hold_For_Save();
-    if (!hold)
-        return Nothing_Written(hold.status());
+namespace {
+
+Result<std::vector<JournalEntry>> Take_Back(Image& image, int steps, bool write) {
     auto ready = Ready_For_Change(image);
     if (!ready)
         return ready.status();
@@ -625,14 +628,10 @@ Result<std::vector<JournalEntry>> Undo(Image& image, int steps) {
         return Status::Fail("Nessun salvataggio da annullare");
     if (int(records.size()) < steps)
         return Nothing_Written(Status::Fail(Only_Text(records.size(), "annullare")));
-    return Step_Through(image, file, std::move(records), false);
+    return Step_Through(image, file, std::move(records), false, write);
 }
 
-Result<std::vector<JournalEntry>> Redo(Image& image, int steps) {
-    // An undo or redo writes the image as a save does: readers beside the editor wait for it.
-    auto hold = image.Hold_For_Save();
-    if (!hold)
-        return Nothing_Written(hold.status());
+Result<std::vector<JournalEntry>> Take_Again(Image& image, int steps, bool write) {
     auto ready = Ready_For_Change(image);
     if (!ready)
         return ready.status();
@@ -643,7 +642,32 @@ Result<std::vector<JournalEntry>> Redo(Image& image, int steps) {
         return Nothing_Written(Status::Fail(Only_Text(tail.undone.size(), "ripristinare")));
     // Oldest undone first.
     std::vector<Record> records(tail.undone.rbegin(), tail.undone.rbegin() + steps);
-    return Step_Through(image, file, std::move(records), true);
+    return Step_Through(image, file, std::move(records), true, write);
+}
+
+} // namespace
+
+Result<std::vector<JournalEntry>> Undo(Image& image, int steps) {
+    // An undo or redo writes the image as a save does: readers beside the editor wait for it.
+    auto hold = image.Hold_For_Save();
+    if (!hold)
+        return Nothing_Written(hold.status());
+    return Take_Back(image, steps, true);
+}
+
+Result<std::vector<JournalEntry>> Redo(Image& image, int steps) {
+    auto hold = image.Hold_For_Save();
+    if (!hold)
+        return Nothing_Written(hold.status());
+    return Take_Again(image, steps, true);
+}
+
+Result<std::vector<JournalEntry>> Check_Undo(Image& image, int steps) {
+    return Take_Back(image, steps, false);
+}
+
+Result<std::vector<JournalEntry>> Check_Redo(Image& image, int steps) {
+    return Take_Again(image, steps, false);
 }
 
 Result<std::map<std::uint64_t, Bytes>> Original_Bytes(const Image& image) {

@@ -49,6 +49,10 @@ Result<std::vector<JournalEntry>> History(const Image& image);
 Result<std::vector<JournalEntry>> Undo(Image& image, int steps = 1);
 // Writes again the `steps` saves undone last, oldest first, under the same rule.
 Result<std::vector<JournalEntry>> Redo(Image& image, int steps = 1);
+// What Undo or Redo would take back or write again, or why it would refuse; writes nothing, so
+// that a command can tell whether it will run before it asks anything of the user.
+Result<std::vector<JournalEntry>> Check_Undo(Image& image, int steps = 1);
+Result<std::vector<JournalEntry>> Check_Redo(Image& image, int steps = 1);
 
 // The bytes every position ever saved held before its first save, by 0-based file offset, in
 // non-overlapping runs.

@@ -82,6 +82,27 @@ std::string Kit_Name(int kit) {
     return std::to_string(kit) + "^ Divisa";
 }
 
+std::string_view Zone_Name(int slot) {
+    static constexpr std::string_view kZones[kSlots] = {
+        "contorno di colletto, maglia e pantaloncini",
+        "fascia in cima alle maniche",
+        "fianchi della maglia sotto le braccia",
+        "colletto e fondo delle maniche",
+        "fascia diagonale sulle maniche",
+        "righe sottili sul davanti, ai lati",
+        "cuciture tra maniche e corpo",
+        "riga sottile in cima alle maniche",
+        "stemma sul petto",
+        "due segni allo scollo",
+        "pantaloncini",
+        "bande ai lati dei pantaloncini",
+        "elastico e bordi dei pantaloncini",
+        "righe sottili ai lati dei pantaloncini",
+        "davanti della maglia",
+    };
+    return slot >= 1 && slot <= kSlots ? kZones[slot - 1] : std::string_view();
+}
+
 Status Save_Kit_Palette(Image& image, int team, int kit, std::string_view slotText,
                         const SaveOptions& options, const std::string& what) {
     if (!Is_Team(TeamList::List2D, team))

@@ -40,6 +40,8 @@ PaletteBlock Read_Palette_Block(const Image& image, int team);
 Bytes Slot_Text_Bytes(std::string_view slotText);
 // "1^ Divisa", "2^ Divisa".
 std::string Kit_Name(int kit);
+// The zone of the kit that slot 1..15 colours, as the zone pictures show it ("" outside).
+std::string_view Zone_Name(int slot);
 // Writes Slot_Text_Bytes(slotText) at the kit's position as one save (Save_Runs), which keeps
 // the sector valid and flushes; `what` names it in the history ("Palette <team>, <kit>" unless
 // given). Refuses a team outside 0..85, a kit other than 1 and 2, or a run longer than the

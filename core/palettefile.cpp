@@ -200,7 +200,8 @@ Bytes Encode_Palette(PaletteFormat format, const KitColours& colours, std::strin
         Append(out, std::string(kGplMagic) + "\nName: " + shown +
                         "\nColumns: " + std::to_string(kSlots) + "\n#\n");
         for (std::size_t i = 0; i < colours.size(); ++i)
-            Append(out, Triple(colours[i].Screen()) + "\tColore " + std::to_string(i + 1) + "\n");
+            Append(out, Triple(colours[i].Screen()) + "\t" + std::string(Zone_Name(int(i) + 1)) +
+                            "\n"); // readers skip names
         break;
     }
     case PaletteFormat::Pal:

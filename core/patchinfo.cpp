@@ -3,6 +3,8 @@
 #include "alignedbuffer.h"
 #include "bps.h"
 #include "fileio.h"
+#include "patchmake.h"
+#include "sector.h"
 
 #include <algorithm>
 #include <new>
@@ -10,9 +12,6 @@
 #include <vector>
 
 #include <zlib.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace vt {
 
@@ -53,11 +52,7 @@ std::string State_Name(PatchState state) {
     return {};
 }
 
-Result<PatchInfo> Describe_Ppf(const PatchFile& patch, const Image* image) {
-    PatchInfo info;
-    info.format = "ppf" + std::to_string(patch.header().version);
-    if (!patch.header().description.empty())
-        info.description = patch.header().description;
+Status Walk_Ppf(const PatchFile& patch, const Image* image, const PpfStretch& each) {
     try {
         // Which windows of the image the records reach, so that only those are walked.
         std::vector<std::uint64_t> windows;
@@ -73,15 +68,87 @@ Result<PatchInfo> Describe_Ppf(const PatchFile& patch, const Image* image) {
             return walked;
         std::sort(windows.begin(), windows.end());
         windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
-
         const std::uint64_t imageSize =
-            image ? std::uint64_t(std::max<std::int64_t>(image->size(), 0))
-                  : (windows.empty() ? 0 : (windows.back() + 1) * kWindowBytes);
-        FieldZone zone;
+            image ? std::uint64_t(std::max<std::int64_t>(image->size(), 0)) : UINT64_MAX;
         AlignedBuffer now(kWindowBytes), old(kWindowBytes), held(kWindowBytes);
         const bool hasUndo = patch.header().hasUndo;
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;     // the records' in a window
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches; // changed, of one window
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> spans; // the records' in a window
+        for (std::uint64_t w : windows) {
+            const std::uint64_t begin = w * kWindowBytes;
+            const std::uint64_t stop = begin + kWindowBytes;
+            spans.clear();
+            if (Status walked = patch.For_Each([&](const RecordView& r) {
+                    const std::uint64_t from = std::max(begin, r.offset);
+                    const std::uint64_t to = std::min(stop, r.offset + r.data.size());
+                    if (from >= to)
+                        return Status::Ok();
+                    // Later records win where they overlap: each writes over the ones before.
+                    std::copy(r.data.begin() + std::ptrdiff_t(from - r.offset),
+                              r.data.begin() + std::ptrdiff_t(to - r.offset),
+                              now.data() + (from - begin));
+                    if (hasUndo)
+                        std::copy(r.undo.begin() + std::ptrdiff_t(from - r.offset),
+                                  r.undo.begin() + std::ptrdiff_t(to - r.offset),
+                                  old.data() + (from - begin));
+                    spans.emplace_back(from, to);
+                    return Status::Ok();
+                });
+                !walked)
+                return walked;
+            // The bytes the patch writes in this window, as disjoint stretches.
+            std::sort(spans.begin(), spans.end());
+            std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
+            for (const auto& span : spans) {
+                if (!merged.empty() && span.first <= merged.back().second)
+                    merged.back().second = std::max(merged.back().second, span.second);
+                else
+                    merged.push_back(span);
+            }
+            for (const auto& [from, to] : merged) {
+                if (to > imageSize)
+                    return Status::Fail("La patch scrive alla posizione " +
+                                        std::to_string(std::max(from, imageSize) + 1) +
+                                        ", oltre la fine dell'immagine");
+                const std::size_t at = std::size_t(from - begin), n = std::size_t(to - from);
+                if (image)
+                    if (Status read = image->Read_Block(from, held.data() + at, n); !read)
+                        return read;
+                if (Status done = each(from, std::span(now.data() + at, n),
+                                       hasUndo ? std::span<const std::uint8_t>(old.data() + at, n)
+                                               : std::span<const std::uint8_t>(),
+                                       image ? std::span<const std::uint8_t>(held.data() + at, n)
+                                             : std::span<const std::uint8_t>());
+                    !done)
+                    return done;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return Status::Fail("Memoria insufficiente per leggere la patch");
+    }
+    return Status::Ok();
+}
+
+Result<PatchInfo> Describe_Ppf(const PatchFile& patch, const Image* image) {
+    PatchInfo info;
+    info.format = "ppf" + std::to_string(patch.header().version);
+    if (!patch.header().description.empty())
+        info.description = patch.header().description;
+    try {
+        std::uint64_t reach = 0; // without an image: how far the patch writes
+        if (!image)
+            if (Status walked = patch.For_Each([&reach](const RecordView& r) {
+                    reach = std::max<std::uint64_t>(reach, r.offset + r.data.size());
+                    return Status::Ok();
+                });
+                !walked)
+                return walked;
+        // Without an image, the sectors the patch reaches are taken as whole.
+        const std::uint64_t imageSize =
+            image ? std::uint64_t(std::max<std::int64_t>(image->size(), 0))
+                  : (reach + kSectorSize - 1) / kSectorSize * kSectorSize;
+        FieldZone zone;
+        const bool hasUndo = patch.header().hasUndo;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches; // changed, in order
         std::uint64_t written = 0, holding = 0, differing = 0, differingHeld = 0, neither = 0;
         // Kept for the collector, which reads a change's values after the walk.
         const SideReader before = [&](std::uint64_t offset,
@@ -122,78 +189,43 @@ Result<PatchInfo> Describe_Ppf(const PatchFile& patch, const Image* image) {
         };
         ChangeCollector collector(before, after, imageSize);
 
-        for (std::uint64_t w : windows) {
-            const std::uint64_t begin = w * kWindowBytes;
-            const std::uint64_t stop = begin + kWindowBytes;
-            spans.clear();
-            if (Status walked = patch.For_Each([&](const RecordView& r) {
-                    const std::uint64_t from = std::max(begin, r.offset);
-                    const std::uint64_t to = std::min(stop, r.offset + r.data.size());
-                    if (from >= to)
-                        return Status::Ok();
-                    // Later records win where they overlap: each writes over the ones before.
-                    std::copy(r.data.begin() + std::ptrdiff_t(from - r.offset),
-                              r.data.begin() + std::ptrdiff_t(to - r.offset),
-                              now.data() + (from - begin));
-                    if (hasUndo)
-                        std::copy(r.undo.begin() + std::ptrdiff_t(from - r.offset),
-                                  r.undo.begin() + std::ptrdiff_t(to - r.offset),
-                                  old.data() + (from - begin));
-                    spans.emplace_back(from, to);
+        if (Status walked = Walk_Ppf(
+                patch, image,
+                [&](std::uint64_t from, std::span<const std::uint8_t> now,
+                    std::span<const std::uint8_t> old, std::span<const std::uint8_t> held) {
+                    stretches.clear();
+                    for (std::size_t i = 0; i < now.size(); ++i) {
+                        const std::uint64_t at = from + i;
+                        if (zone.holds(at)) {
+                            zone.now[at - zone.begin] = now[i];
+                            zone.nowKnown[at - zone.begin] = 1;
+                            if (hasUndo) {
+                                zone.old[at - zone.begin] = old[i];
+                                zone.oldKnown[at - zone.begin] = 1;
+                            }
+                        }
+                        ++written;
+                        const bool differs = hasUndo ? old[i] != now[i] : true;
+                        const bool holds = image && held[i] == now[i];
+                        holding += holds;
+                        differing += differs;
+                        differingHeld += differs && holds;
+                        neither += image && hasUndo && !holds && held[i] != old[i];
+                        const bool changed = image ? !holds : differs;
+                        if (!changed)
+                            continue;
+                        if (!stretches.empty() && stretches.back().second == at)
+                            ++stretches.back().second;
+                        else
+                            stretches.emplace_back(at, at + 1);
+                    }
+                    for (const auto& [a, b] : stretches)
+                        if (Status added = collector.Add(a, b - a); !added)
+                            return added;
                     return Status::Ok();
                 });
-                !walked)
-                return walked;
-            // The bytes the patch writes in this window, as disjoint stretches.
-            std::sort(spans.begin(), spans.end());
-            std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
-            for (const auto& span : spans) {
-                if (!merged.empty() && span.first <= merged.back().second)
-                    merged.back().second = std::max(merged.back().second, span.second);
-                else
-                    merged.push_back(span);
-            }
-            stretches.clear();
-            for (const auto& [from, to] : merged) {
-                if (image && to > imageSize)
-                    return Status::Fail("La patch scrive alla posizione " +
-                                        std::to_string(std::max(from, imageSize) + 1) +
-                                        ", oltre la fine dell'immagine");
-                if (image)
-                    if (Status read = image->Read_Block(from, held.data() + (from - begin),
-                                                        std::size_t(to - from));
-                        !read)
-                        return read;
-                for (std::uint64_t at = from; at < to; ++at) {
-                    const std::size_t i = std::size_t(at - begin);
-                    if (zone.holds(at)) {
-                        zone.now[at - zone.begin] = now.data()[i];
-                        zone.nowKnown[at - zone.begin] = 1;
-                        if (hasUndo) {
-                            zone.old[at - zone.begin] = old.data()[i];
-                            zone.oldKnown[at - zone.begin] = 1;
-                        }
-                    }
-                    ++written;
-                    const bool differs = hasUndo ? old.data()[i] != now.data()[i] : true;
-                    const bool holds = image && held.data()[i] == now.data()[i];
-                    holding += holds;
-                    differing += differs;
-                    differingHeld += differs && holds;
-                    neither += image && hasUndo && !holds && held.data()[i] != old.data()[i];
-                    const bool changed = image ? !holds : differs;
-                    if (!changed)
-                        continue;
-                    if (!stretches.empty() && stretches.back().second == at)
-                        ++stretches.back().second;
-                    else
-                        stretches.emplace_back(at, at + 1);
-                }
-            }
-            for (const auto& [from, to] : stretches)
-                if (Status added = collector.Add(from, to - from); !added)
-                    return added;
-        }
+            !walked)
+            return walked;
         auto report = collector.Finish();
         if (!report)
             return report.status();
@@ -316,26 +348,13 @@ Result<PatchInfo> Describe_Format_Patch(const ByteSource& patch, const Image& im
 
 DescribedPatch Describe_Patch_File(const std::string& path, const Image* image) {
     DescribedPatch described;
-    Fd fd(Open_Without_Waiting(path, O_RDONLY));
-    struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
-        described.unreadable = true;
-        described.info = System_Failure("Impossibile leggere la patch " + Quoted(path), errno);
+    const OpenedSource opened = Open_Source(path);
+    if (!opened.status) {
+        described.unreadable = opened.unreadable;
+        described.info = opened.status;
         return described;
     }
-    if (!S_ISREG(info.st_mode)) {
-        described.info = Status::Fail(Quoted(path) + " non è un file");
-        return described;
-    }
-    const ByteSource source{std::uint64_t(info.st_size),
-                            [&fd](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
-                                const std::int64_t got = Read_At(fd.get(), into, count, offset);
-                                if (got < 0)
-                                    return System_Failure("Impossibile leggere la patch", errno);
-                                if (std::size_t(got) != count)
-                                    return Status::Fail("La patch finisce prima del previsto");
-                                return Status::Ok();
-                            }};
+    const ByteSource& source = opened.source;
     Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, source.size)));
     if (Status read = source.read(0, head.data(), head.size()); !read) {
         described.unreadable = true;
@@ -348,13 +367,13 @@ DescribedPatch Describe_Patch_File(const std::string& path, const Image* image) 
         return described;
     }
     if (format->format == PatchFormat::Ppf) {
-        const OpenedPatch opened = Open_Patch(path);
-        if (!opened.patch) {
-            described.unreadable = opened.unreadable;
-            described.info = opened.status;
+        const OpenedPatch ppf = Open_Patch(path);
+        if (!ppf.patch) {
+            described.unreadable = ppf.unreadable;
+            described.info = ppf.status;
             return described;
         }
-        described.info = Describe_Ppf(*opened.patch, image);
+        described.info = Describe_Ppf(*ppf.patch, image);
         return described;
     }
     if (!image) {

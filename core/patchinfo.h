@@ -8,7 +8,10 @@
 #include "ppf.h"
 #include "status.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace vt {
@@ -24,6 +27,14 @@ struct PatchInfo {
 
 // "applicable", "applied", "partly-applied", "other-image".
 std::string State_Name(PatchState state);
+
+// The bytes a PPF patch writes, in increasing order of offset, window by window so that memory
+// stays bounded: for each disjoint stretch its new bytes (later records winning), its undo bytes
+// (empty without undo data) and the image's bytes there (empty without an image).
+using PpfStretch =
+    std::function<Status(std::uint64_t offset, std::span<const std::uint8_t> now,
+                         std::span<const std::uint8_t> old, std::span<const std::uint8_t> held)>;
+Status Walk_Ppf(const PatchFile& patch, const Image* image, const PpfStretch& each);
 
 // A PPF patch's changes, read window by window so that memory stays bounded whatever the patch.
 // Against `image` (may be null): old values are the image's, a change is a byte whose new value

@@ -142,6 +142,7 @@ struct ExportPatchOptions {
     bool writeEmpty = true;   // false: a patch without records is not written (nor asked for)
     // The format written; none: refused (UnknownFormat) after the checks of the target.
     std::optional<PatchFormat> format = PatchFormat::Ppf;
+    Existing existing = Existing::Replace; // Keep: a file already there is refused
 };
 
 enum class ExportRefusal {

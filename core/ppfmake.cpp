@@ -414,7 +414,7 @@ ExportedPatch Export_Patch(const Image& image, const ExportPatchOptions& options
                 ExportRefusal::UnknownFormat,
                 Status::Fail("Formato della patch sconosciuto per " + Quoted(exported.path)));
         if (*options.format != PatchFormat::Ppf) {
-            if (Status written = Write_File_Safely(exported.path, Existing::Replace, kept,
+            if (Status written = Write_File_Safely(exported.path, options.existing, kept,
                                                    [&](int fd) {
                                                        return Write_Journal_Patch_As(
                                                            image, patch, *options.format, fd);
@@ -424,7 +424,7 @@ ExportedPatch Export_Patch(const Image& image, const ExportPatchOptions& options
         } else {
             const Bytes bytes = Encode_Ppf3(patch);
             if (Status written = Write_File_Safely(
-                    exported.path, Existing::Replace, kept,
+                    exported.path, options.existing, kept,
                     [&](int fd) { return Write_All(fd, bytes.data(), bytes.size()); });
                 !written)
                 return failed(ExportRefusal::Failed, written);

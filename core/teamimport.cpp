@@ -70,6 +70,19 @@ Result<std::vector<ByteRun>> Team_Import_Runs(const SideReader& source, const Te
     return runs;
 }
 
+Result<RestorePlan> Restore_Plan(const Image& image, const TeamPick& pick) {
+    const auto original = Original_Side(image);
+    if (!original)
+        return original.status();
+    auto runs = Team_Import_Runs(*original, pick);
+    if (!runs)
+        return runs.status();
+    auto changes = Changes_Of_Runs(image, *runs);
+    if (!changes)
+        return changes.status();
+    return RestorePlan{std::move(runs).value(), std::move(changes).value()};
+}
+
 Result<SideReader> Original_Side(const Image& image) {
     auto original = Original_Bytes(image);
     if (!original)

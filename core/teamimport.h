@@ -30,6 +30,15 @@ Result<SideReader> Original_Side(const Image& image);
 // The image as it stands, read in blocks; a read past its end fails.
 SideReader Image_Side(const Image& image);
 
+// Putting back the picked fields as they were before the journal's first save of each: the runs
+// and what they change. `changes.count()` is 0 when all is as it was. "restore" and the
+// window's "Ripristina originale" both take it, then save the runs as one save.
+struct RestorePlan {
+    std::vector<ByteRun> runs;
+    ChangeReport changes;
+};
+Result<RestorePlan> Restore_Plan(const Image& image, const TeamPick& pick);
+
 // The image as it would be after `runs`, read through them.
 SideReader With_Runs(const Image& image, const std::vector<ByteRun>& runs);
 // What `runs` would change in the image, in the game's terms.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <new>
 #include <optional>
 
 namespace vt {
@@ -44,6 +45,9 @@ class Planner {
             if (run.position < 1)
                 return Outside(run);
             const std::uint64_t first = std::uint64_t(run.position - 1);
+            if (!image_.May_Write(first, run.bytes.size()))
+                return Status::Fail("La posizione " + std::to_string(run.position) +
+                                    " è fuori dalla traccia dati");
             if (first < begin || first > end || run.bytes.size() > end - first)
                 return first >= size_ || run.bytes.size() > size_ - first
                            ? Outside(run)
@@ -343,6 +347,27 @@ Status Save_Runs(Image& image, std::span<const ByteRun> runs, const SaveInfo& in
 Status Save_Runs(Image& image, const RunSource& source, const SaveInfo& info,
                  const SaveOptions& options) {
     return Save(image, source, info, options, true);
+}
+
+Status Plan_Save(const Image& image, const RunSource& source, bool raw,
+                 const PlannedStretch& each) {
+    const std::int64_t size = image.size();
+    if (size < 0)
+        return Status::Fail("Impossibile conoscere la dimensione dell'immagine");
+    try {
+        Planner planner(image, std::uint64_t(size), raw);
+        for (std::uint64_t begin = 0; begin < std::uint64_t(size); begin += kSaveWindowBytes) {
+            auto runs = source(begin, begin + kSaveWindowBytes);
+            if (!runs)
+                return runs.status();
+            if (Status planned = planner.Window(begin, begin + kSaveWindowBytes, *runs, each);
+                !planned)
+                return planned;
+        }
+    } catch (const std::bad_alloc&) {
+        return Status::Fail("Memoria insufficiente");
+    }
+    return Status::Ok();
 }
 
 } // namespace vt

@@ -53,6 +53,12 @@ Status Save_Runs(Image& image, std::span<const ByteRun> runs, const SaveInfo& in
 using RunSource =
     std::function<Result<std::vector<ByteRun>>(std::uint64_t begin, std::uint64_t end)>;
 inline constexpr std::uint64_t kSaveWindowBytes = 2352 * 4096; // bytes, whole sectors
+// What Save_Runs would write, without writing anything: each stretch it would change, with the
+// image's bytes and the new ones (check bytes included), in increasing order of offset.
+using PlannedStretch = std::function<Status(std::uint64_t offset, std::span<const std::uint8_t> old,
+                                            std::span<const std::uint8_t> now)>;
+Status Plan_Save(const Image& image, const RunSource& source, bool raw, const PlannedStretch& each);
+
 // Save_Runs for runs from a source, with the same guarantees.
 Status Save_Runs(Image& image, const RunSource& source, const SaveInfo& info,
                  const SaveOptions& options = {});

@@ -5,7 +5,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR="$ROOT/build"
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev qt6-svg-dev qt6-translations-l10n qt6-l10n-tools
-          qt6-tools-dev libgl-dev clang-format zlib1g-dev liblzma-dev xdelta3 strace)
+          qt6-tools-dev libgl-dev clang-format zlib1g-dev liblzma-dev xdelta3 strace libssl-dev
+          libexpat1-dev)
 
 # install_packages PACKAGE...: installs those of them that are missing.
 install_packages() {

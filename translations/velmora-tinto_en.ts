@@ -608,18 +608,6 @@ No patch has been made.</translation>
         <translation>The patch cannot take the place of the open CD image: no file has been made.</translation>
     </message>
     <message>
-        <source>Patch esportata: %1</source>
-        <translation>Patch exported: %1</translation>
-    </message>
-    <message>
-        <source>Patch creata con successo:
-%1
-%2 byte cambiati in %3 record.</source>
-        <translation>Patch made successfully:
-%1
-%2 bytes changed in %3 records.</translation>
-    </message>
-    <message>
         <source>Patch non applicata: %1</source>
         <translation>Patch not applied: %1</translation>
     </message>
@@ -704,20 +692,6 @@ Recompute the check bytes of these sectors, so that they stay valid?</translatio
     <message>
         <source>Tavolozza esportata: %1</source>
         <translation>Palette exported: %1</translation>
-    </message>
-    <message>
-        <source>Tavolozza creata con successo:
-%1</source>
-        <translation>Palette made successfully:
-%1</translation>
-    </message>
-    <message>
-        <source>
-
-I colori non ancora salvati non sono nel file: vi sono quelli che l&apos;immagine CD contiene.</source>
-        <translation>
-
-The colours not saved yet are not in the file: it holds those the CD image holds.</translation>
     </message>
     <message>
         <source>nessun colore è stato cambiato.</source>
@@ -874,14 +848,6 @@ Save them into the CD image?</translation>
         <translation>Redoing the save failed.</translation>
     </message>
     <message>
-        <source>Salvataggio annullato:</source>
-        <translation>Save undone:</translation>
-    </message>
-    <message>
-        <source>Salvataggio ripetuto:</source>
-        <translation>Save redone:</translation>
-    </message>
-    <message>
         <source>Lettura della cronologia non riuscita.</source>
         <translation>Reading the save history failed.</translation>
     </message>
@@ -952,12 +918,292 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
         <translation>&amp;Redo up to this one</translation>
     </message>
     <message>
+        <source>Le classi di colore di %1 hanno modifiche non salvate.</source>
+        <translation>The colour classes of %1 have unsaved changes.</translation>
+    </message>
+    <message>
+        <source>%1 importata non salvata</source>
+        <translation>%1 imported, not saved</translation>
+    </message>
+    <message>
+        <source>Classe %1 di %2: %3</source>
+        <translation>%1 class of %2: %3</translation>
+    </message>
+    <message>
+        <source>Importa Maglia: %1</source>
+        <translation>Import Kit: %1</translation>
+    </message>
+    <message>
+        <source>Modifica Colore: colore %1 di %2</source>
+        <translation>Change Colour: colour %1 of %2</translation>
+    </message>
+    <message>
+        <source>Incolla colore: colore %1 di %2</source>
+        <translation>Paste colour: colour %1 of %2</translation>
+    </message>
+    <message>
+        <source>Modifiche non ancora salvate, la più recente in fondo (Ctrl+Z le annulla prima dei salvataggi):</source>
+        <translation>Changes not saved yet, the latest at the bottom (Ctrl+Z undoes them before the saves):</translation>
+    </message>
+    <message>
+        <source>Importa tavolozza: %1</source>
+        <translation>Import palette: %1</translation>
+    </message>
+    <message>
+        <source>Livello del canale, da 0 a 31: si scrive o si cambia con le frecce</source>
+        <translation>The channel&apos;s level, 0 to 31: type it or step it with the arrows</translation>
+    </message>
+    <message>
+        <source>Livello del rosso</source>
+        <translation>Red level (0-31)</translation>
+    </message>
+    <message>
+        <source>Livello del verde</source>
+        <translation>Green level (0-31)</translation>
+    </message>
+    <message>
+        <source>Livello del blu</source>
+        <translation>Blue level (0-31)</translation>
+    </message>
+    <message>
+        <source>Scegli file DAT…</source>
+        <translation>Choose DAT file…</translation>
+    </message>
+    <message>
+        <source>Sceglie il file DAT (Logiqx XML, come quelli di Redump) con cui &quot;Verifica immagine&quot; confronta gli hash dell&apos;immagine</source>
+        <translation>Chooses the DAT file (Logiqx XML, like Redump&apos;s) that &quot;Check image&quot; compares the image&apos;s hashes with</translation>
+    </message>
+    <message>
+        <source>File DAT (*.dat *.xml)</source>
+        <translation>DAT files (*.dat *.xml)</translation>
+    </message>
+    <message>
+        <source>File DAT non usato.</source>
+        <translation>DAT file not used.</translation>
+    </message>
+    <message>
+        <source>DAT: nessuna corrispondenza</source>
+        <translation>DAT: no match</translation>
+    </message>
+    <message>
+        <source>Hash non calcolati: %1</source>
+        <translation>Hashes not computed: %1</translation>
+    </message>
+    <message>
+        <source>Hash di %1:
+</source>
+        <translation>Hashes of %1:
+</translation>
+    </message>
+    <message>
+        <source>Originale: è questa immagine (nessun salvataggio nel registro).
+</source>
+        <translation>Original: this image (no save in the journal).
+</translation>
+    </message>
+    <message>
+        <source>Originale: %1
+</source>
+        <translation>Original: %1
+</translation>
+    </message>
+    <message>
+        <source>Originale, prima del primo salvataggio:
+</source>
+        <translation>Original, before the first save:
+</translation>
+    </message>
+    <message>
+        <source>Traccia %1 (%2):
+</source>
+        <translation>Track %1 (%2):
+</translation>
+    </message>
+    <message>
+        <source>Foglio CUE (%1):
+</source>
+        <translation>CUE sheet (%1):
+</translation>
+    </message>
+    <message>
+        <source>File DAT non letto: %1
+</source>
+        <translation>DAT file not read: %1
+</translation>
+    </message>
+    <message>
+        <source>Prepara per &amp;emulatore…</source>
+        <translation>Prepare for &amp;emulator…</translation>
+    </message>
+    <message>
+        <source>Scrive accanto all&apos;immagine CD la patch PPF dei salvataggi, che gli emulatori applicano all&apos;avvio, e riporta l&apos;immagine all&apos;originale</source>
+        <translation>Writes the PPF patch of the saves beside the CD image, which emulators apply at start, and brings the image back to the original</translation>
+    </message>
+    <message>
+        <source>Preparazione non riuscita.</source>
+        <translation>The preparation failed.</translation>
+    </message>
+    <message>
+        <source>L&apos;immagine CD è già com&apos;era prima del primo salvataggio: nulla da preparare.</source>
+        <translation>The CD image is already as it was before the first save: nothing to prepare.</translation>
+    </message>
+    <message>
+        <source>Prepara per emulatore scrive accanto all&apos;immagine CD la patch
+%1
+con tutti i salvataggi del registro, che gli emulatori applicano all&apos;avvio; poi riporta l&apos;immagine com&apos;era prima del primo salvataggio, con un salvataggio solo che &quot;Annulla salvataggio&quot; riprende. &quot;Applica patch…&quot; con la stessa patch rifà le modifiche.</source>
+        <translation>Prepare for emulator writes the patch
+%1
+beside the CD image, with every save of the journal, which emulators apply at start; then it brings the image back to how it was before the first save, as one save that &quot;Undo save&quot; takes back. &quot;Apply patch…&quot; with the same patch makes the changes again.</translation>
+    </message>
+    <message>
+        <source>Prepara</source>
+        <translation>Prepare</translation>
+    </message>
+    <message>
+        <source>Il file %1 esiste già. Sostituirlo?</source>
+        <translation>The file %1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Sostituisci</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>Patch scritta: %1 (%2 byte in %3 record).
+L&apos;immagine CD è tornata all&apos;originale.</source>
+        <translation>Patch written: %1 (%2 bytes in %3 records).
+The CD image is the original again.</translation>
+    </message>
+    <message>
+        <source>Settore %1</source>
+        <translation>Sector %1</translation>
+    </message>
+    <message>
+        <source>Settori da riparare. Alcuni dischi hanno settori non validi di proposito (protezione dalla copia): togli la spunta a quelli da lasciare come sono.</source>
+        <translation>Sectors to repair. Some discs carry sectors that are invalid on purpose (copy protection): untick those to leave as they are.</translation>
+    </message>
+    <message>
+        <source>Nessun settore scelto: nulla è stato scritto.</source>
+        <translation>No sector chosen: nothing has been written.</translation>
+    </message>
+    <message>
         <source>La patch non può prendere il posto del registro dei salvataggi dell&apos;immagine CD: nessun file è stato creato.</source>
         <translation>The patch cannot take the place of the CD image&apos;s save journal: no file was created.</translation>
     </message>
     <message>
         <source>Lasciati fuori i settori che differiscono dall&apos;originale solo nei byte di controllo (EDC/ECC), cioè riparati: %1.</source>
         <translation>Left out the sectors that differ from the original only in their check bytes (EDC/ECC), that is repaired: %1.</translation>
+    </message>
+    <message>
+        <source>Il colore dei cursori come #RRGGBB a 8 bit per canale, come lo leggono i programmi di grafica (il livello 31 è FF); si scrive un #RRGGBB o le quattro cifre del gioco (come FF7F). L&apos;anteprima a sinistra mostra invece i valori dei cursori (31 è 248).</source>
+        <translation>The sliders&apos; colour as #RRGGBB, 8 bits a channel, as paint programs read it (level 31 is FF); type a #RRGGBB or the game&apos;s four digits (such as FF7F). The preview on the left shows the sliders&apos; values instead (31 is 248).</translation>
+    </message>
+    <message>
+        <source>Salvataggio annullato: %1</source>
+        <translation>Save undone: %1</translation>
+    </message>
+    <message>
+        <source>Salvataggio ripetuto: %1</source>
+        <translation>Save redone: %1</translation>
+    </message>
+    <message>
+        <source>con i colori dell&apos;immagine CD, non quelli non salvati</source>
+        <translation>with the CD image&apos;s colours, not the unsaved ones</translation>
+    </message>
+    <message>
+        <source>Patch esportata: %1, %2 byte in %3 record</source>
+        <translation>Patch exported: %1, %2 bytes in %3 records</translation>
+    </message>
+    <message>
+        <source>Esci</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Chiude il programma, chiedendo prima delle modifiche non salvate</source>
+        <translation>Closes the program, asking first about unsaved changes</translation>
+    </message>
+    <message>
+        <source>contorno di colletto, maglia e pantaloncini</source>
+        <translation>outline of the collar, shirt and shorts</translation>
+    </message>
+    <message>
+        <source>fascia in cima alle maniche</source>
+        <translation>broad band along the top of the sleeves</translation>
+    </message>
+    <message>
+        <source>fianchi della maglia sotto le braccia</source>
+        <translation>side panels of the shirt below the arms</translation>
+    </message>
+    <message>
+        <source>colletto e fondo delle maniche</source>
+        <translation>collar and sleeve ends</translation>
+    </message>
+    <message>
+        <source>fascia diagonale sulle maniche</source>
+        <translation>diagonal band across the sleeves</translation>
+    </message>
+    <message>
+        <source>righe sottili sul davanti, ai lati</source>
+        <translation>thin stripes on the front, near the sides</translation>
+    </message>
+    <message>
+        <source>cuciture tra maniche e corpo</source>
+        <translation>seams between sleeves and body</translation>
+    </message>
+    <message>
+        <source>riga sottile in cima alle maniche</source>
+        <translation>thin stripe along the top of the sleeves</translation>
+    </message>
+    <message>
+        <source>stemma sul petto</source>
+        <translation>badge on the chest</translation>
+    </message>
+    <message>
+        <source>due segni allo scollo</source>
+        <translation>two marks at the neck opening</translation>
+    </message>
+    <message>
+        <source>pantaloncini</source>
+        <translation>shorts</translation>
+    </message>
+    <message>
+        <source>bande ai lati dei pantaloncini</source>
+        <translation>broad stripes on the sides of the shorts</translation>
+    </message>
+    <message>
+        <source>elastico e bordi dei pantaloncini</source>
+        <translation>waistband and edges of the shorts</translation>
+    </message>
+    <message>
+        <source>righe sottili ai lati dei pantaloncini</source>
+        <translation>thin lines on the sides of the shorts</translation>
+    </message>
+    <message>
+        <source>davanti della maglia</source>
+        <translation>front of the shirt</translation>
+    </message>
+    <message>
+        <source>Colore %1: %2</source>
+        <translation>Colour %1: %2</translation>
+    </message>
+    <message>
+        <source>Ripristina originale</source>
+        <translation>Restore original</translation>
+    </message>
+    <message>
+        <source>Ripristino di %1 non riuscito.</source>
+        <translation>Restoring %1 failed.</translation>
+    </message>
+    <message>
+        <source>
+Alcuni dischi hanno settori non validi di proposito (protezione dalla copia): si sceglie poi quali riparare.</source>
+        <translation>
+Some discs carry sectors that are invalid on purpose (copy protection): you choose next which to repair.</translation>
+    </message>
+    <message>
+        <source>
+I settori riparati (%1) non sono nella patch: restano come nell&apos;originale.</source>
+        <translation>
+The repaired sectors (%1) are not in the patch: they stay as in the original.</translation>
     </message>
     <message>
         <source>Applica all&apos;immagine CD una patch PPF (1.0, 2.0 o 3.0); Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie</source>
@@ -1014,6 +1260,18 @@ The whole patch is checked before anything is written; Ctrl+Z (&quot;Undoes the 
     <message>
         <source>Nulla nella patch dice che fosse per questa immagine CD: controllala.</source>
         <translation>Nothing in the patch says it was made for this CD image: check it.</translation>
+    </message>
+    <message>
+        <source>Ripristinato: %1, %2 modifiche</source>
+        <translation>Restored: %1, %2 changes</translation>
+    </message>
+    <message>
+        <source>Nulla da ripristinare: %1 è com&apos;era prima del primo salvataggio.</source>
+        <translation>Nothing to restore: %1 is as it was before the first save.</translation>
+    </message>
+    <message>
+        <source>Colore in esadecimale</source>
+        <translation>Colour in hexadecimal</translation>
     </message>
     <message>
         <source>Divise di %1 prima e dopo</source>

@@ -15,6 +15,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,8 +85,67 @@ void Paint_Class_Option(QRadioButton* option, const ColourClass& colourClass) {
 
 } // namespace
 
+// One click on a class option, with every option's state before and after it (the clash rule
+// changes the other side). Pushed once it is done, so its first redo has nothing to do.
+class ClassEdit final : public QUndoCommand {
+  public:
+    ClassEdit(ClassTab& tab, const QString& what, ClassTab::OptionState before,
+              ClassTab::OptionState after)
+        : QUndoCommand(what), tab_(tab), before_(before), after_(after) {}
+    void undo() override { tab_.restoreOptionState(before_); }
+    void redo() override {
+        if (done_)
+            tab_.restoreOptionState(after_);
+        done_ = true;
+    }
+
+  private:
+    ClassTab& tab_;
+    ClassTab::OptionState before_;
+    ClassTab::OptionState after_;
+    bool done_ = false;
+};
+
+ClassTab::OptionState ClassTab::optionState() const {
+    OptionState state;
+    for (int k = 0; k < kClassCount; ++k) {
+        state.checked[k] = homeOptions_[k]->isChecked();
+        state.enabled[k] = homeOptions_[k]->isEnabled();
+        state.checked[kClassCount + k] = awayOptions_[k]->isChecked();
+        state.enabled[kClassCount + k] = awayOptions_[k]->isEnabled();
+    }
+    state.clicked = clicked_;
+    return state;
+}
+
+void ClassTab::restoreOptionState(const OptionState& state) {
+    // Set as they were, with no clash rule run on the way.
+    for (QButtonGroup* group : {homeGroup_, awayGroup_}) {
+        const QSignalBlocker blocked(group);
+        Uncheck_All(group);
+    }
+    for (int k = 0; k < kClassCount; ++k) {
+        for (const auto& [option, at] :
+             {std::pair{homeOptions_[k], k}, std::pair{awayOptions_[k], kClassCount + k}}) {
+            const QSignalBlocker blocked(option);
+            option->setChecked(state.checked[at]);
+            option->setEnabled(state.enabled[at]);
+        }
+    }
+    clicked_ = state.clicked;
+    lastState_ = state;
+    emit shownChanged();
+}
+
+void ClassTab::startEdits() {
+    edits_->clear();
+    lastState_ = optionState();
+}
+
 ClassTab::ClassTab(Image& image, TabHost& host, QWidget* parent)
     : QWidget(parent), image_(image), host_(host) {
+    edits_ = new QUndoStack(this);
+    edits_->setObjectName(QStringLiteral("undoClassi"));
     build();
     connectHandlers();
     chainTabOrder();
@@ -205,6 +267,21 @@ void ClassTab::connectHandlers() {
         if (checked)
             onClassChosen(Side::Away, k);
     });
+    for (const auto& [group, side] : {std::pair{homeGroup_, QStringLiteral("HOME")},
+                                      std::pair{awayGroup_, QStringLiteral("AWAY")}})
+        connect(group, &QButtonGroup::idClicked, this, [this, side](int k) {
+            clicked_ = true;
+            const OptionState before = lastState_;
+            lastState_ = optionState();
+            if (lastState_ != before)
+                edits_->push(new ClassEdit(
+                    *this,
+                    QCoreApplication::translate("Velmora_Tinto", "Classe %1 di %2: %3")
+                        .arg(side, shownTeamText(),
+                             Class_Name(Colour_Classes()[static_cast<std::size_t>(k)].name)),
+                    before, lastState_));
+            emit shownChanged();
+        });
     connect(saveButton_, &QPushButton::clicked, this, &ClassTab::onSaveClicked);
 }
 
@@ -234,14 +311,59 @@ void ClassTab::startOver() {
     storedHome_->setText(QStringLiteral("HOME ="));
     storedAway_->setText(QStringLiteral("AWAY ="));
     saveButton_->setEnabled(false);
+    clicked_ = false;
+    startEdits();
+    emit shownChanged();
+}
+
+std::pair<int, int> ClassTab::storedClasses() const {
+    const StoredClasses stored = Read_Classes(image_, team_.selectedTeam());
+    const auto& classes = Colour_Classes();
+    const auto index = [&classes](const std::string& code) {
+        for (int k = 0; k < kClassCount; ++k)
+            if (classes[static_cast<std::size_t>(k)].code == code)
+                return k;
+        return -1;
+    };
+    if (!stored.status)
+        return {-2, -2}; // what the image holds cannot be told: never equal to a choice
+    return {index(stored.homeCode), index(stored.awayCode)};
+}
+
+bool ClassTab::hasUnsavedChanges() const {
+    if (!clicked_ || team_.selectedTeam() < 0 || !image_.is_open())
+        return false;
+    return storedClasses() != std::pair(chosenClass(Side::Home), chosenClass(Side::Away));
+}
+
+QString ClassTab::unsavedText() const {
+    if (!hasUnsavedChanges())
+        return QString();
+    return QCoreApplication::translate("Velmora_Tinto",
+                                       "Le classi di colore di %1 hanno modifiche non salvate.")
+        .arg(shownTeamText());
+}
+
+void ClassTab::discardChanges() {
+    clicked_ = false;
+    startEdits();
+    emit shownChanged();
+}
+
+QString ClassTab::shownTeamText() const {
+    const int team = team_.selectedTeam();
+    return team < 0 ? QString() : team_.list->itemText(team);
 }
 
 void ClassTab::onTeamPicked() {
+    clicked_ = false;
     team_.showTeamName(image_);
     showStoredClasses();
     storedFrame_->show();
     modifyFrame_->setEnabled(true);
     saveButton_->setEnabled(true);
+    startEdits();
+    emit shownChanged();
 }
 
 void ClassTab::rereadTeam(int team) {
@@ -250,6 +372,8 @@ void ClassTab::rereadTeam(int team) {
         return;
     team_.showTeamName(image_);
     showStoredClasses();
+    startEdits();
+    emit shownChanged();
 }
 
 void ClassTab::showStoredClasses() {
@@ -288,21 +412,21 @@ int ClassTab::chosenClass(Side side) const {
     return (side == Side::Home ? homeGroup_ : awayGroup_)->checkedId();
 }
 
-void ClassTab::onSaveClicked() {
+bool ClassTab::onSaveClicked() {
     const int team = team_.selectedTeam();
     if (team < 0) {
         host_.warnNoTeam(Nothing_Saved_Text());
-        return;
+        return false;
     }
     const int home = chosenClass(Side::Home);
     if (home < 0) {
         host_.message(QMessageBox::Warning, Missing_Class(QStringLiteral("HOME")));
-        return;
+        return false;
     }
     const int away = chosenClass(Side::Away);
     if (away < 0) {
         host_.message(QMessageBox::Warning, Missing_Class(QStringLiteral("AWAY")));
-        return;
+        return false;
     }
     const auto& classes = Colour_Classes();
     const std::string homeCode(classes[static_cast<std::size_t>(home)].code);
@@ -312,17 +436,21 @@ void ClassTab::onSaveClicked() {
     if (!host_.fitsImage(lastPos,
                          QCoreApplication::translate(
                              "Velmora_Tinto", "Salvataggio delle classi di colore non riuscito.")))
-        return;
+        return false;
     if (!host_.reportSave(Save_Classes(image_, team, homeCode, awayCode)))
-        return;
+        return false;
+    clicked_ = false;
     showStoredClasses();
+    startEdits();
+    emit shownChanged();
     emit classesSaved();
     emit outcome(QCoreApplication::translate("Velmora_Tinto", "Salvato: %1, HOME e AWAY")
                      .arg(team_.list->currentText()));
+    return true;
 }
 
-void ClassTab::save() {
-    saveButton_->click(); // nothing when disabled
+bool ClassTab::save() {
+    return saveButton_->isEnabled() && onSaveClicked();
 }
 
 } // namespace vt::ui

@@ -3,17 +3,22 @@
 
 #include "mainwindow.h"
 
+#include "classtab.h"
 #include "compareview.h"
+#include "palettetab.h"
 #include "statusline.h"
 
 #include <hextext.h>
 #include <teamimport.h>
+#include <teams.h>
 #include <transaction.h>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace vt::ui {
 
@@ -60,9 +65,20 @@ void MainWindow::compareWith() {
 }
 
 void MainWindow::importCompared() {
-    // Through the save question: the team shown may be among those copied.
+    // Unsaved edits of a team shown that the import writes over are asked about; others stay.
     const TeamPick pick = compare_->pick();
-    if (!settleUnsavedChanges() || !image_.is_open())
+    const int shownKit = paletteTab_->filledTeam();
+    const int shownClasses = classTab_->shownTeam();
+    const auto picked = [](const std::vector<int>& teams, int team) {
+        return team >= 0 && std::find(teams.begin(), teams.end(), team) != teams.end();
+    };
+    std::vector<int> classTeams = pick.classesOnly;
+    for (int team : pick.teams2d)
+        classTeams.push_back(Team_3D_From_2D(team));
+    const bool paletteTouched = pick.palettes && picked(pick.teams2d, shownKit);
+    const bool classesTouched = pick.classes && picked(classTeams, shownClasses);
+    if (!settleUnsavedChanges({.palette = paletteTouched, .classes = classesTouched}) ||
+        !image_.is_open())
         return;
     const QString failed =
         QCoreApplication::translate("Velmora_Tinto", "Importazione delle squadre non riuscita.");
@@ -78,7 +94,13 @@ void MainWindow::importCompared() {
         updateSaveCommands();
         return;
     }
-    rereadImage(); // the tabs, the save commands, and the comparison, which now finds less
+    // The tabs read again only a team the import wrote: others keep their edits.
+    if (paletteTouched)
+        paletteTab_->rereadTeam();
+    if (classesTouched)
+        classTab_->rereadTeam();
+    updateSaveCommands();
+    emit imageChanged(); // the comparison, which now finds less
     statusLine_->showOutcome(QCoreApplication::translate("Velmora_Tinto", "Squadre importate da %1")
                                  .arg(compare_->sourceName()));
 }

@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
 #include <QWidget>
@@ -68,6 +71,42 @@ void Uncheck_All(QButtonGroup* group) {
     for (QAbstractButton* button : group->buttons())
         button->setChecked(false);
     group->setExclusive(true);
+}
+
+namespace {
+
+class Undo_Passes_On final : public QObject {
+  public:
+    Undo_Passes_On(QLineEdit* edit, QObject* parent) : QObject(parent), edit_(edit) {}
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeyCombination pressed = key->keyCombination();
+        const bool undo = pressed == QKeyCombination(Qt::CTRL | Qt::Key_Z);
+        const bool redo = pressed == QKeyCombination(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+        if ((!undo || edit_->isUndoAvailable()) && (!redo || edit_->isRedoAvailable()))
+            return false;
+        event->ignore(); // not the field's: the window's shortcut takes it
+        return true;
+    }
+
+  private:
+    QLineEdit* edit_;
+};
+
+} // namespace
+
+void Pass_Undo_On(QLineEdit* edit, QWidget* box) {
+    auto* passOn = new Undo_Passes_On(edit, box ? static_cast<QObject*>(box) : edit);
+    edit->installEventFilter(passOn);
+    if (box)
+        box->installEventFilter(passOn);
+}
+
+QString Restore_Text() {
+    return QCoreApplication::translate("Velmora_Tinto", "Ripristina originale");
 }
 
 QString Keys_Tip(const QString& what, const QKeySequence& keys) {

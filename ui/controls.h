@@ -11,6 +11,7 @@ class QKeySequence;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -47,5 +48,13 @@ QString Keys_Tip(const QString& what, const QKeySequence& keys);
 void Keep_Place_When_Hidden(QWidget* widget);
 // Unchecks every button of an exclusive group, which by itself keeps one checked.
 void Uncheck_All(QButtonGroup* group);
+
+// Ctrl+Z and Ctrl+Shift+Z in `edit` (and in `box`, the control that holds it and hands it these
+// keys, if any) go on to the window's undo and redo while it has no typing of its own to take
+// back.
+void Pass_Undo_On(QLineEdit* edit, QWidget* box = nullptr);
+
+// "Ripristina originale", the command of a team's menu.
+QString Restore_Text();
 
 } // namespace vt::ui

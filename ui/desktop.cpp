@@ -10,12 +10,15 @@
 #include "palettetab.h"
 #include "settings.h"
 
+#include <dat.h>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -75,8 +78,22 @@ void MainWindow::buildDesktopCommands() {
         "Velmora_Tinto", "Controlla i byte di controllo di ogni settore dell'immagine CD "
                          "e ripara quelli danneggiati"));
     connect(checkAction_, &QAction::triggered, this, &MainWindow::checkImage);
+    datAction_ =
+        commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Scegli file DAT…"));
+    datAction_->setObjectName(QStringLiteral("actSceltaDat"));
+    datAction_->setToolTip(QCoreApplication::translate(
+        "Velmora_Tinto", "Sceglie il file DAT (Logiqx XML, come quelli di Redump) con cui "
+                         "\"Verifica immagine\" confronta gli hash dell'immagine"));
+    connect(datAction_, &QAction::triggered, this, &MainWindow::chooseDat);
 
     commandMenu_->addSeparator();
+    QAction* quit = commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Esci"));
+    quit->setObjectName(QStringLiteral("actEsci"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setToolTip(QCoreApplication::translate(
+        "Velmora_Tinto", "Chiude il programma, chiedendo prima delle modifiche non salvate"));
+    addAction(quit); // the key works while the menu is closed
+    connect(quit, &QAction::triggered, this, &QWidget::close);
     QMenu* languages = Named(
         commandMenu_->addMenu(QCoreApplication::translate("Velmora_Tinto", "Lingua")), "mnuLingua");
     languages->menuAction()->setToolTip(QCoreApplication::translate(
@@ -115,8 +132,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::openDropped(const QString& path) {
-    if (settleUnsavedChanges())
-        openImage(path, Opening::Reopen);
+    openImage(path, Opening::Reopen); // which asks about unsaved edits first
 }
 
 void MainWindow::showRecentImages() {
@@ -154,11 +170,31 @@ void MainWindow::openRecent(const QString& path) {
 }
 
 void MainWindow::checkImage() {
-    // A repair is a save; the tabs read the image again after it.
-    if (!image_.is_open() || !settleUnsavedChanges())
+    // A repair is a save, and the tabs read the image again after it: the question comes before
+    // the repair, not before the check, which only reads.
+    if (!image_.is_open())
         return;
-    if (Check_Image(this, image_, dialogs_))
+    if (Check_Image(this, image_, dialogs_, sheet_ ? &*sheet_ : nullptr,
+                    [this] { return settleUnsavedChanges(); }))
         rereadImage();
+}
+
+void MainWindow::chooseDat() {
+    const QString path = dialogs_.Open_File(
+        this, {Last_Folder(QStringLiteral("dat"), programFolder_),
+               {QCoreApplication::translate("Velmora_Tinto", "File DAT (*.dat *.xml)"),
+                QStringLiteral("All Files (*.*)")},
+               0});
+    if (path.isEmpty())
+        return;
+    Remember_Folder(QStringLiteral("dat"), path);
+    if (const Result<Dat> dat = Read_Dat(QFile::encodeName(path).toStdString()); !dat) {
+        showFailure(QCoreApplication::translate("Velmora_Tinto", "File DAT non usato."),
+                    dat.error());
+        return;
+    }
+    Set_Dat_Setting(path);
+    checkImage();
 }
 
 void MainWindow::rereadImage() {

@@ -11,8 +11,10 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 
 namespace vt::ui {
 
@@ -247,6 +249,69 @@ bool ScriptedDialogs::Ask_Patch_Export(QWidget*, PatchExportChoice& choice) {
 void ScriptedDialogs::End_Program(int code) {
     ended = true;
     exitCode = code;
+}
+
+std::optional<std::vector<int>> Dialogs::Tick_Items(QWidget* parent, const QString& title,
+                                                    const QString& text, const QStringList& items,
+                                                    const QString& accept) {
+    const QString all = text + QStringLiteral("\n\n") + items.join(QLatin1Char('\n'));
+    if (Ask(parent, QMessageBox::Question, title, all,
+            {accept, QCoreApplication::translate("Velmora_Tinto", "&Annulla")}, 1) != 0)
+        return std::nullopt;
+    std::vector<int> every(std::size_t(items.size()));
+    for (int i = 0; i < items.size(); ++i)
+        every[std::size_t(i)] = i;
+    return every;
+}
+
+std::optional<std::vector<int>> QtDialogs::Tick_Items(QWidget* parent, const QString& title,
+                                                      const QString& text, const QStringList& items,
+                                                      const QString& accept) {
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("dlgScelta"));
+    dialog.setWindowTitle(title);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(text, &dialog);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lstScelta"));
+    for (const QString& item : items) {
+        auto* row = new QListWidgetItem(item, list);
+        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        row->setCheckState(Qt::Checked);
+    }
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* ok = buttons->addButton(accept, QDialogButtonBox::AcceptRole);
+    buttons->addButton(QCoreApplication::translate("Velmora_Tinto", "&Annulla"),
+                       QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    std::vector<int> ticked;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            ticked.push_back(i);
+    return ticked;
+}
+
+std::optional<std::vector<int>> ScriptedDialogs::Tick_Items(QWidget*, const QString&,
+                                                            const QString&,
+                                                            const QStringList& items,
+                                                            const QString&) {
+    tickLists.push_back(items);
+    if (ticks_.empty()) {
+        ++unansweredDialogs;
+        return std::nullopt;
+    }
+    auto ticked = ticks_.front();
+    ticks_.pop_front();
+    return ticked;
 }
 
 } // namespace vt::ui

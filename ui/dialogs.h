@@ -89,6 +89,13 @@ class Dialogs {
     virtual bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) = 0;
     // Ends the program once the running handler returns.
     virtual void End_Program(int exitCode) = 0;
+    // A list of `items`, each with a tick, all ticked at first, under `text`, with the buttons
+    // `accept` and "Annulla": the indexes ticked when `accept` is pressed, nullopt otherwise.
+    // Without a list of its own, the whole list is taken or left with a question.
+    virtual std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
+                                                       const QString& text,
+                                                       const QStringList& items,
+                                                       const QString& accept);
 };
 
 // QFileDialog, QMessageBox and QColorDialog.
@@ -106,6 +113,9 @@ class QtDialogs : public Dialogs {
     bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) override;
     bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) override;
     void End_Program(int exitCode) override;
+    std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
+                                               const QString& text, const QStringList& items,
+                                               const QString& accept) override;
     int Exit_Code() const { return exitCode_; }
 
   private:
@@ -134,6 +144,10 @@ class ScriptedDialogs : public Dialogs {
     // The next patch preview is answered "Applica" (true) or "Annulla"; with nothing queued,
     // "Annulla".
     void Answer_Preview(bool apply) { previewAnswers_.push_back(apply); }
+    // The next tick list returns `ticked`; nullopt, or nothing queued, is a cancel.
+    void Answer_Ticks(std::optional<std::vector<int>> ticked) {
+        ticks_.push_back(std::move(ticked));
+    }
     // The next patch export question gives `choice`; with nothing queued it is accepted as asked.
     void Answer_Patch_Export(const PatchExportChoice& choice) { exportChoices_.push_back(choice); }
 
@@ -148,6 +162,9 @@ class ScriptedDialogs : public Dialogs {
                         bool offerSave) override;
     // Builds the real preview, unshown, and records what it shows.
     bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) override;
+    std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
+                                               const QString& text, const QStringList& items,
+                                               const QString& accept) override;
     bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) override;
     void End_Program(int exitCode) override;
 
@@ -162,8 +179,9 @@ class ScriptedDialogs : public Dialogs {
     std::vector<QColor> colourRequests;    // the colour each colour dialog opened at
     std::vector<Message> messages;
     std::vector<Question> questions;
-    QStringList saveQuestions;     // the text of each save question asked
-    std::vector<bool> saveOffered; // whether each save question offered "Salva"
+    std::vector<QStringList> tickLists; // the items of each tick list shown
+    QStringList saveQuestions;          // the text of each save question asked
+    std::vector<bool> saveOffered;      // whether each save question offered "Salva"
     std::vector<PatchPreviewShown> previews;
     std::function<void()> duringPreview; // runs while each preview is up, before its answer
     int patchExportQuestions = 0;        // patch export questions asked
@@ -177,6 +195,7 @@ class ScriptedDialogs : public Dialogs {
     std::deque<int> buttons_;
     std::deque<SaveChoice> saveChoices_;
     std::deque<bool> previewAnswers_;
+    std::deque<std::optional<std::vector<int>>> ticks_;
     std::deque<PatchExportChoice> exportChoices_;
 };
 

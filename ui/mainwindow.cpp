@@ -10,7 +10,9 @@
 #include "zoneart.h"
 
 #include <palette.h>
+#include <teamimport.h>
 #include <teams.h>
+#include <transaction.h>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -84,15 +86,28 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     connect(paletteTab_, &PaletteTab::openImageClicked, this,
             [this] { openImage(QString(), Opening::Reopen); });
     connect(paletteTab_, &PaletteTab::kitSaved, this, &MainWindow::reopenAfterSave);
+    connect(paletteTab_, &PaletteTab::restoreRequested, this, &MainWindow::restoreOriginal);
     connect(paletteTab_, &PaletteTab::kitSaved, this, &MainWindow::updateSaveCommands);
     connect(classTab_, &ClassTab::classesSaved, this, &MainWindow::updateSaveCommands);
     connect(classTab_, &ClassTab::classesSaved, this, &MainWindow::imageChanged);
     setAcceptDrops(true);
     Restore_Window_Place(*this);
     connect(paletteTab_, &PaletteTab::shownChanged, this, &MainWindow::showEditState);
+    connect(classTab_, &ClassTab::shownChanged, this, &MainWindow::showEditState);
+    connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::showEditState);
     connect(paletteTab_, &PaletteTab::outcome, statusLine_, &StatusLine::showOutcome);
     connect(classTab_, &ClassTab::outcome, statusLine_, &StatusLine::showOutcome);
     new FocusRing(this);
+    const auto windowKey = [this](const char* name, const QKeySequence& keys, auto run) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(keys);
+        addAction(action);
+        connect(action, &QAction::triggered, this, run);
+        return action;
+    };
+    windowKey("actApri", QKeySequence::Open, [this] { openImage(QString(), Opening::Reopen); });
+    windowKey("actAiuto", QKeySequence(Qt::Key_F1), [this] { paletteTab_->help(); });
     auto* save = new QShortcut(QKeySequence::Save, this);
     connect(save, &QShortcut::activated, this, &MainWindow::saveShownTab);
     // A tab shown gets the keyboard at its team list.
@@ -116,38 +131,42 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-bool MainWindow::settleUnsavedChanges(bool takingBack) {
-    const bool unsaved = paletteTab_->hasUnsavedChanges();
-    const QString kit = paletteTab_->shownKit();
-    // With no team shown a pending import has nothing left to save.
-    if (!unsaved && !(paletteTab_->importPending() && !kit.isEmpty()))
+bool MainWindow::settleUnsavedChanges(const AtStake& stake) {
+    const QString palette = stake.palette ? paletteTab_->unsavedText() : QString();
+    const QString classes = stake.classes ? classTab_->unsavedText() : QString();
+    if (palette.isEmpty() && classes.isEmpty())
         return true;
-    const QString text =
-        unsaved
-            ? QCoreApplication::translate("Velmora_Tinto",
-                                          "I colori di %1 hanno modifiche non salvate.")
-                  .arg(kit)
-            : QCoreApplication::translate(
-                  "Velmora_Tinto", "I colori di %1 importati da un file di maglia non sono ancora "
-                                   "salvati.")
-                  .arg(kit);
+    QStringList lines;
+    for (const QString& line : {palette, classes})
+        if (!line.isEmpty())
+            lines << line;
     const QString question =
-        takingBack ? QCoreApplication::translate("Velmora_Tinto",
-                                                 "\nPer annullare o ripetere un salvataggio "
-                                                 "vanno scartati. Continuare senza salvarli?")
-                   : QCoreApplication::translate("Velmora_Tinto", "\nSalvarli nell'immagine CD?");
-    switch (
-        dialogs_.Ask_Save(this, QString::fromLatin1(kProgramName), text + question, !takingBack)) {
+        stake.takingBack
+            ? QCoreApplication::translate("Velmora_Tinto",
+                                          "\nPer annullare o ripetere un salvataggio "
+                                          "vanno scartati. Continuare senza salvarli?")
+            : QCoreApplication::translate("Velmora_Tinto", "\nSalvarli nell'immagine CD?");
+    switch (dialogs_.Ask_Save(this, QString::fromLatin1(kProgramName),
+                              lines.join(QLatin1Char('\n')) + question, !stake.takingBack)) {
     case SaveChoice::Save:
         // A save whose image could not be opened again leaves nothing to go on with.
-        return paletteTab_->save() && image_.is_open();
+        if (!palette.isEmpty() && !(paletteTab_->saveFilled() && image_.is_open()))
+            return false;
+        return classes.isEmpty() || (classTab_->save() && image_.is_open());
     case SaveChoice::Discard:
-        paletteTab_->discardChanges();
+        if (stake.drop && !palette.isEmpty())
+            paletteTab_->discardChanges();
+        if (!classes.isEmpty())
+            classTab_->discardChanges();
         return true;
     case SaveChoice::Stay:
         break;
     }
     return false;
+}
+
+bool MainWindow::settleTabEdits() {
+    return settleUnsavedChanges({.classes = false, .drop = false});
 }
 
 void MainWindow::saveShownTab() {
@@ -158,10 +177,14 @@ void MainWindow::saveShownTab() {
 }
 
 void MainWindow::showEditState() {
-    const bool unsaved = paletteTab_->hasUnsavedChanges();
-    setWindowModified(unsaved);
-    statusLine_->showState(image_.is_open() ? QFileInfo(imagePath_).fileName() : QString(),
-                           paletteTab_->shownKit(), unsaved);
+    const bool paletteUnsaved = paletteTab_->hasUnsavedChanges();
+    const bool classesUnsaved = classTab_->hasUnsavedChanges();
+    setWindowModified(paletteUnsaved || classesUnsaved);
+    const QString file = image_.is_open() ? QFileInfo(imagePath_).fileName() : QString();
+    if (tabs_->currentWidget() == classTab_)
+        statusLine_->showState(file, classTab_->shownTeamText(), classesUnsaved);
+    else
+        statusLine_->showState(file, paletteTab_->shownKit(), paletteUnsaved);
 }
 
 void MainWindow::buildCorner() {
@@ -196,6 +219,7 @@ void MainWindow::showOverview() {
     if (!overview_) {
         overview_ = new TeamOverview(image_, dialogs_, this);
         connect(this, &MainWindow::imageChanged, overview_, &TeamOverview::imageChanged);
+        connect(overview_, &TeamOverview::restoreRequested, this, &MainWindow::restoreOriginal);
         connect(overview_, &TeamOverview::teamActivated, this, [this](int team) {
             if (paletteTab_->pickTeam(team))
                 tabs_->setCurrentWidget(paletteTab_);
@@ -206,12 +230,54 @@ void MainWindow::showOverview() {
     overview_->activateWindow();
 }
 
+void MainWindow::restoreOriginal(int team) {
+    if (!image_.is_open() || !Is_Team(TeamList::List2D, team))
+        return;
+    const QString name = From_Bytes(Team_Names(TeamList::List2D)[std::size_t(team)]);
+    const QString failed =
+        QCoreApplication::translate("Velmora_Tinto", "Ripristino di %1 non riuscito.").arg(name);
+    TeamPick pick;
+    pick.teams2d = {team};
+    const auto plan = Restore_Plan(image_, pick);
+    if (!plan) {
+        showFailure(failed, plan.error());
+        return;
+    }
+    if (plan->changes.count() == 0) {
+        message(QMessageBox::Information,
+                QCoreApplication::translate("Velmora_Tinto",
+                                            "Nulla da ripristinare: %1 è com'era prima del primo "
+                                            "salvataggio.")
+                    .arg(name));
+        return;
+    }
+    const int team3d = Team_3D_From_2D(team);
+    if (!settleUnsavedChanges({.palette = paletteTab_->filledTeam() == team,
+                               .classes = classTab_->shownTeam() == team3d}))
+        return;
+    const Status saved =
+        Save_Runs(image_, std::span<const ByteRun>(plan->runs),
+                  {"Ripristino " + name.toStdString(), 0, -1}); // as restore names it
+    if (!saved) {
+        showFailure(failed, saved.error);
+        return;
+    }
+    paletteTab_->rereadTeam(team);
+    classTab_->rereadTeam(team3d);
+    updateSaveCommands();
+    emit imageChanged();
+    statusLine_->showOutcome(
+        QCoreApplication::translate("Velmora_Tinto", "Ripristinato: %1, %2 modifiche")
+            .arg(name)
+            .arg(qulonglong(plan->changes.count())));
+}
+
 // ---- The open image -------------------------------------------------------------------------
 
 FileRequest MainWindow::imageRequest() const {
     return {programFolder_,
             {QStringLiteral("Image CDRWIN (*.bin)"), QStringLiteral(" Image CloneCD (*.img)"),
-             QStringLiteral(" All Files (*.*)")},
+             QStringLiteral(" All Files (*.*)"), QStringLiteral(" CUE Sheet (*.cue)")},
             0,
             true};
 }
@@ -226,10 +292,10 @@ bool MainWindow::openImage(const QString& requested, Opening opening) {
         }
         return true;
     }
+    if (opening == Opening::Reopen && !settleUnsavedChanges())
+        return true;
     imagePath_ = path;
-    const Status opened =
-        image_.Open_Image(QFile::encodeName(path).toStdString(), OpenMode::CreateIfMissing,
-                          Access::Editor); // the command-line tool may read beside the window
+    const Status opened = openNamedImage(path);
     const bool open = reportOpen(opened);
     if (Refused(opened) && opening == Opening::AtStart)
         return false; // the window is never shown
@@ -250,6 +316,24 @@ bool MainWindow::openImage(const QString& requested, Opening opening) {
     settleJournal();
     updateSaveCommands();
     return true;
+}
+
+Status MainWindow::openNamedImage(const QString& path) {
+    sheet_.reset();
+    const std::string name = QFile::encodeName(path).toStdString();
+    // The command-line tool may read beside the window.
+    if (!Is_Cue_Path(name))
+        return image_.Open_Image(name, OpenMode::CreateIfMissing, Access::Editor);
+    image_.Close_Image();
+    Result<ImageTarget> target = Resolve_Image_Path(name);
+    if (!target)
+        return target.status();
+    const Status opened = image_.Open_Image(target->path, OpenMode::MustExist, Access::Editor);
+    if (!opened)
+        return opened;
+    sheet_ = std::move(target).value().cue;
+    image_.Bound_Writes(sheet_->data().offset, sheet_->data().offset + sheet_->data().length);
+    return opened;
 }
 
 bool MainWindow::reportOpen(const Status& result) {
@@ -316,6 +400,7 @@ void MainWindow::showImageState() {
     paletteTab_->showImageState(open);
     classTab_->showImageState(open);
     checkAction_->setEnabled(open);
+    datAction_->setEnabled(open);
     setWindowTitle(open ? Window_Title()
                         : Window_Title() + QCoreApplication::translate(
                                                "Velmora_Tinto", " - nessuna immagine CD aperta"));

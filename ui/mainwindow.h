@@ -3,10 +3,13 @@
 #include "dialogs.h"
 #include "tabhost.h"
 
+#include <cue.h>
 #include <image.h>
 #include <journal.h>
 
 #include <QWidget>
+
+#include <optional>
 
 class QAction;
 class QHBoxLayout;
@@ -43,12 +46,20 @@ class MainWindow : public QWidget, private TabHost {
     // unless set.
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
 
-    // Before anything replaces what the palette tab shows: with unsaved slots or a pending kit
-    // file import, asks whether to save them first ("Salva" runs "Salva Modifiche"), drop
-    // them or stay. False when the user stays or the save failed: the caller then does nothing.
-    // Before an undo or redo (`takingBack`) the question offers no "Salva": a save then would
-    // itself be the save taken back, or would drop what is to be redone.
-    bool settleUnsavedChanges(bool takingBack = false);
+    // What a command would drop or write over.
+    struct AtStake {
+        bool palette = true;     // the palette tab's unsaved slots
+        bool classes = true;     // the class tab's unsaved options
+        bool takingBack = false; // an undo or redo: no "Salva" (it would be the save taken
+                                 // back, or would drop what is to be redone)
+        bool drop = true;        // "Non salvare" drops them here; false: the command's own
+                                 // refilling does, and a pending kit file import stays
+    };
+    // Before a command drops or writes over unsaved edits: asks whether to save them first
+    // ("Salva" saves what they were filled from), drop them or stay. False when the user stays
+    // or the save failed: the caller then does nothing. Asks nothing when nothing is unsaved.
+    bool settleUnsavedChanges(const AtStake& stake);
+    bool settleUnsavedChanges() { return settleUnsavedChanges(AtStake{}); }
     // "Panoramica squadre", the window of every team's kits (made on first use), shown and raised.
     void showOverview();
 
@@ -84,10 +95,15 @@ class MainWindow : public QWidget, private TabHost {
     void settleJournal();
     void updateSaveCommands();
     void takeBack(bool undo, int steps);
+    // Ctrl+Z (undo) and Ctrl+Shift+Z: a text field's typing, else an edit not saved, else a save.
+    void stepBack(bool undo);
     void showHistory();
     // After an undo or redo: the tabs showing a team it touched read it again.
     void rereadTouched(const std::vector<JournalEntry>& entries);
     void addOverviewCommand();
+    // "Ripristina originale": `team` (2D list) back to its kits and classes as they were before
+    // the journal's first save of them, as one save.
+    void restoreOriginal(int team);
 
     // Desktop conveniences (desktop.cpp): recent images, the sector check, the language.
     void buildDesktopCommands();
@@ -95,6 +111,7 @@ class MainWindow : public QWidget, private TabHost {
     void openRecent(const QString& path);
     void openDropped(const QString& path);
     void checkImage();
+    void chooseDat();
     void chooseLanguage(const QString& language);
     // The tabs show again what the image holds for the teams they show.
     void rereadImage();
@@ -105,6 +122,7 @@ class MainWindow : public QWidget, private TabHost {
     // Patches and palette files (sharecommands.cpp), in the corner menu.
     void buildShareCommands();
     void exportPatch();
+    void prepareForEmulator();
     void applyPatch();
     // Applies an xdelta, BPS or IPS patch at `path` after asking; false when it is none of them
     // (PPF or no patch: the PPF flow takes it).
@@ -125,10 +143,14 @@ class MainWindow : public QWidget, private TabHost {
     QColor pickColour(const QColor& initial) override;
     bool fitsImage(ImagePos lastPos, const QString& action) override;
     QString programFolder() const override { return programFolder_; }
+    bool settleTabEdits() override;
 
     Dialogs& dialogs_;
     Image image_;
     QString imagePath_;
+    // The open image named by its CUE sheet: image_ is its data track's file.
+    std::optional<CueSheet> sheet_;
+    Status openNamedImage(const QString& path);
     QString programFolder_;
 
     QTabWidget* tabs_ = nullptr; // SSTab1
@@ -142,6 +164,7 @@ class MainWindow : public QWidget, private TabHost {
     QToolButton* historyButton_ = nullptr; // cmdCronologia
     QMenu* recentMenu_ = nullptr;          // mnuRecenti
     QAction* checkAction_ = nullptr;       // actVerifica
+    QAction* datAction_ = nullptr;         // actSceltaDat
     PaletteTab* paletteTab_ = nullptr;
     ClassTab* classTab_ = nullptr;
     TeamOverview* overview_ = nullptr; // frmPanoramica, once opened

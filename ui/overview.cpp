@@ -6,6 +6,7 @@
 #include "sheet.h"
 
 #include <QAbstractListModel>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -220,6 +222,18 @@ TeamOverview::TeamOverview(const Image& image, Dialogs& dialogs, QWidget* parent
     });
     connect(filter_, &QLineEdit::returnPressed, this, &TeamOverview::activateFirstShown);
     connect(grid_, &QListView::clicked, this, &TeamOverview::activate);
+    teamMenu_ = Named(new QMenu(this), "mnuSquadraPanoramica");
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this, [this](QPoint pos) {
+        const QModelIndex index = grid_->indexAt(pos);
+        if (!index.isValid())
+            return;
+        const int team = index.data(kTeamRole).toInt();
+        teamMenu_->clear();
+        connect(teamMenu_->addAction(Restore_Text()), &QAction::triggered, this,
+                [this, team] { emit restoreRequested(team); });
+        teamMenu_->popup(grid_->viewport()->mapToGlobal(pos));
+    });
     connect(exportButton_, &QPushButton::clicked, this, &TeamOverview::onExportClicked);
     auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(close, &QShortcut::activated, this, &QWidget::close);

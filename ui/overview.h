@@ -5,6 +5,7 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QModelIndex;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -36,6 +37,8 @@ class TeamOverview : public QWidget {
   signals:
     // The user activated a team (click, Enter): its index in the 2D list.
     void teamActivated(int team);
+    // "Ripristina originale" from a team's menu: its index in the 2D list.
+    void restoreRequested(int team);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -59,6 +62,7 @@ class TeamOverview : public QWidget {
     QLabel* count_ = nullptr;             // lblConteggio
     QPushButton* exportButton_ = nullptr; // cmdEsportaImmagine
     QListView* grid_ = nullptr;           // lstSquadre
+    QMenu* teamMenu_ = nullptr;           // mnuSquadraPanoramica
 };
 
 } // namespace vt::ui

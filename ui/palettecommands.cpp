@@ -105,17 +105,13 @@ void MainWindow::exportPalette() {
         showFailure(failed, written.error);
         return;
     }
-    statusLine_->showOutcome(QCoreApplication::translate("Velmora_Tinto", "Tavolozza esportata: %1")
-                                 .arg(QFileInfo(path).fileName()));
-    QString text =
-        QCoreApplication::translate("Velmora_Tinto", "Tavolozza creata con successo:\n%1")
-            .arg(Shown_Path(path));
+    QString told = QCoreApplication::translate("Velmora_Tinto", "Tavolozza esportata: %1")
+                       .arg(QFileInfo(path).fileName());
     if (paletteTab_->hasUnsavedChanges())
-        text += QCoreApplication::translate(
-            "Velmora_Tinto",
-            "\n\nI colori non ancora salvati non sono nel file: vi sono quelli che l'immagine CD "
-            "contiene.");
-    message(QMessageBox::Information, text);
+        told += QStringLiteral("  ·  ") +
+                QCoreApplication::translate(
+                    "Velmora_Tinto", "con i colori dell'immagine CD, non quelli non salvati");
+    statusLine_->showOutcome(told);
 }
 
 void MainWindow::importPalette() {
@@ -167,6 +163,13 @@ void MainWindow::importPalette() {
         return;
     }
 
+    // Unsaved slots are asked about once there is a palette to put in their place; dropped,
+    // the palette goes over the kit as stored.
+    if (!settleTabEdits())
+        return;
+    if (paletteTab_->hasUnsavedChanges())
+        paletteTab_->refill();
+
     // Each slot keeps the top bit it shows; one whose caption is no colour, the stored one's.
     const int kit = paletteTab_->shownKitNumber();
     const auto stored = Read_Kit_Colours(image_, team, kit);
@@ -180,7 +183,9 @@ void MainWindow::importPalette() {
     QStringList captions;
     for (const Colour15& colour : Kit_From_Palette(*palette, current))
         captions << QString::fromStdString(colour.Text());
-    paletteTab_->applyColours(captions);
+    paletteTab_->recordEdit(QCoreApplication::translate("Velmora_Tinto", "Importa tavolozza: %1")
+                                .arg(QFileInfo(path).fileName()),
+                            [&] { paletteTab_->applyColours(captions); });
     statusLine_->showOutcome(QCoreApplication::translate("Velmora_Tinto", "Tavolozza importata: %1")
                                  .arg(QFileInfo(path).fileName()));
 }

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
+#include <QUndoStack>
 
 namespace vt::ui {
 
@@ -40,8 +41,7 @@ QString Export_Folder(const QString& programFolder) {
 
 } // namespace
 
-bool PaletteTab::onSaveClicked() {
-    const int team = team_.selectedTeam();
+bool PaletteTab::onSaveClicked(int team, int kit) {
     if (team < 0) {
         host_.warnNoTeam(Nothing_Saved_Text());
         return false;
@@ -60,7 +60,6 @@ bool PaletteTab::onSaveClicked() {
         }
         slotText += To_Bytes(caption);
     }
-    const int kit = firstKitShown() ? 1 : 2;
     const ImagePos lastPos = Kit_Pos(team, kit) + kKitBytes - 1;
     if (!host_.fitsImage(lastPos,
                          QCoreApplication::translate(
@@ -68,10 +67,25 @@ bool PaletteTab::onSaveClicked() {
         return false;
     if (!host_.reportSave(Save_Kit_Palette(image_, team, kit, slotText)))
         return false;
+    // The save ends the import: the file's other kit, if the image does not hold it, is lost.
+    QString dropped;
+    if (importPending_ && importFilled_ && team == filledTeam_) {
+        const auto imported = importedCaptions(3 - kit);
+        const auto stored = storedText(3 - kit);
+        if (imported && stored && imported->join(QString()).toUpper() != *stored)
+            dropped = QCoreApplication::translate("Velmora_Tinto", "%1 importata non salvata")
+                          .arg(kitName(3 - kit));
+    }
     emit kitSaved();
     importPending_ = false;
+    importFilled_ = false;
+    edits_->clear();
     emit shownChanged();
-    emit outcome(QCoreApplication::translate("Velmora_Tinto", "Salvato: %1").arg(shownKit()));
+    QString told = QCoreApplication::translate("Velmora_Tinto", "Salvato: %1")
+                       .arg(team_.list->itemText(team) + QStringLiteral(", ") + kitName(kit));
+    if (!dropped.isEmpty())
+        told += QStringLiteral("  ·  ") + dropped;
+    emit outcome(told);
     return true;
 }
 
@@ -116,6 +130,7 @@ void PaletteTab::onExportClicked() {
 }
 
 void PaletteTab::onImportClicked() {
+    const bool wasPending = importPending_;
     importPending_ = true;
     const QString path = host_.openFile(
         {Export_Folder(host_.programFolder()), {QStringLiteral("*.ADD (*.ADD)")}, 0});
@@ -129,30 +144,39 @@ void PaletteTab::onImportClicked() {
             read.error());
         return;
     }
+    // The question comes once there is something read to put in place of the unsaved slots.
+    importPending_ = wasPending;
+    if (hasUnsavedChanges() && !host_.settleTabEdits()) {
+        importPending_ = true; // as the import's start leaves it
+        return;
+    }
+    EditState before = editState();
+    before.importPending = wasPending; // undone, the import is as before it began
+    importPending_ = true;
     if (read->has_value()) // a file without a line leaves the imported line as it was
         importedLine_ = **read;
     showImportedKit();
+    if (filledTeam_ >= 0 && importFilled_)
+        pushEdit(QCoreApplication::translate("Velmora_Tinto", "Importa Maglia: %1")
+                     .arg(QFileInfo(path).fileName()),
+                 before);
     if (team_.selectedTeam() >= 0) // a wrong file has reset the tab
         emit outcome(QCoreApplication::translate("Velmora_Tinto", "Importato: %1")
                          .arg(QFileInfo(path).fileName()));
 }
 
 void PaletteTab::showImportedKit() {
-    const KitTexts kits = Split_Kit_Line(importedLine_);
-    // Whatever characters stand in the line become the captions: nothing is written here, and
-    // the save refuses a caption that is no colour, naming its slot.
-    const auto captions = Fill_Slot_Texts(firstKitShown() ? kits.kit1 : kits.kit2);
+    const auto captions = importedCaptions(firstKitShown() ? 1 : 2);
     if (!captions) {
         onNewClicked();
         host_.message(QMessageBox::Critical,
                       QCoreApplication::translate("Velmora_Tinto", "File non corretto"));
         return;
     }
-    QStringList texts;
-    for (const std::string& caption : *captions)
-        texts << From_Bytes(caption);
     filledTeam_ = team_.selectedTeam();
-    showCaptions(texts);
+    filledKit_ = firstKitShown() ? 1 : 2;
+    importFilled_ = filledTeam_ >= 0;
+    showCaptions(*captions);
 }
 
 } // namespace vt::ui

@@ -18,10 +18,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSpinBox>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace vt::ui {
@@ -63,6 +67,30 @@ QLabel* Channel_Label(const QString& text, const char* name, const QColor& backg
     return label;
 }
 
+// The zone names are the core's, in Italian; here they are marked for the translation.
+[[maybe_unused]] constexpr const char* kZoneTexts[] = {
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "contorno di colletto, maglia e pantaloncini"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "fascia in cima alle maniche"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "fianchi della maglia sotto le braccia"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "colletto e fondo delle maniche"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "fascia diagonale sulle maniche"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "righe sottili sul davanti, ai lati"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "cuciture tra maniche e corpo"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "riga sottile in cima alle maniche"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "stemma sul petto"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "due segni allo scollo"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "pantaloncini"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "bande ai lati dei pantaloncini"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "elastico e bordi dei pantaloncini"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "righe sottili ai lati dei pantaloncini"),
+    QT_TRANSLATE_NOOP("Velmora_Tinto", "davanti della maglia")};
+
+QString Zone_Text(int slot) {
+    const QString zone =
+        QCoreApplication::translate("Velmora_Tinto", std::string(Zone_Name(slot)).c_str());
+    return QCoreApplication::translate("Velmora_Tinto", "Colore %1: %2").arg(slot).arg(zone);
+}
+
 QScrollBar* Colour_Slider(const char* name, const QString& accessibleName) {
     auto* slider = Named(new QScrollBar(Qt::Horizontal), name);
     slider->setRange(0, kSliderMax);
@@ -71,8 +99,20 @@ QScrollBar* Colour_Slider(const char* name, const QString& accessibleName) {
     slider->setInvertedControls(false); // a scroll bar's default: Right would lower the value
     slider->setFocusPolicy(Qt::StrongFocus);
     slider->setAccessibleName(accessibleName);
-    slider->setMinimumWidth(200);
+    slider->setMinimumWidth(160); // its level box beside it
     return slider;
+}
+
+QSpinBox* Level_Box(const char* name, const QString& accessibleName) {
+    auto* box = Named(new QSpinBox, name);
+    box->setRange(0, kLevelMax);
+    box->setAccessibleName(accessibleName);
+    box->setToolTip(QCoreApplication::translate(
+        "Velmora_Tinto", "Livello del canale, da 0 a 31: si scrive o si cambia con le frecce"));
+    box->setAlignment(Qt::AlignRight);
+    if (QLineEdit* text = box->findChild<QLineEdit*>())
+        Pass_Undo_On(text, box);
+    return box;
 }
 
 QLineEdit* Channel_Box(const char* name, const QString& accessibleName) {
@@ -116,6 +156,8 @@ PaletteTab::PaletteTab(Image& image, TabHost& host, QWidget* parent)
 }
 
 void PaletteTab::build() {
+    edits_ = new QUndoStack(this);
+    edits_->setObjectName(QStringLiteral("undoModifiche"));
     // The three channel texts sit above the slots, right of centre.
     redText_ = Channel_Box("Text5", QCoreApplication::translate("Velmora_Tinto", "Quota rosso"));
     greenText_ = Channel_Box("Text6", QCoreApplication::translate("Velmora_Tinto", "Quota verde"));
@@ -139,6 +181,7 @@ void PaletteTab::build() {
         const QByteArray optionName = "optByte" + QByteArray::number(i);
         slotCaptions_[i] = Value_Label<SwatchLabel>(QString(), captionName.constData());
         slotCaptions_[i]->setMinimumWidth(captionWidth);
+        slotCaptions_[i]->Set_Zone(Zone_Text(i));
         slotOptions_[i] = Named(new QRadioButton, optionName.constData());
         slotOptions_[i]->setAccessibleName(
             QCoreApplication::translate("Velmora_Tinto", "Colore %1").arg(i));
@@ -179,6 +222,28 @@ void PaletteTab::build() {
     redSlider_ = Colour_Slider("HScroll1", QCoreApplication::translate("Velmora_Tinto", "Rosso"));
     greenSlider_ = Colour_Slider("HScroll2", QCoreApplication::translate("Velmora_Tinto", "Verde"));
     blueSlider_ = Colour_Slider("HScroll3", QCoreApplication::translate("Velmora_Tinto", "Blu"));
+    redLevel_ =
+        Level_Box("spnRosso", QCoreApplication::translate("Velmora_Tinto", "Livello del rosso"));
+    greenLevel_ =
+        Level_Box("spnVerde", QCoreApplication::translate("Velmora_Tinto", "Livello del verde"));
+    blueLevel_ =
+        Level_Box("spnBlu", QCoreApplication::translate("Velmora_Tinto", "Livello del blu"));
+    rgbField_ = Named(new QLineEdit, "txtRGB");
+    rgbField_->setAccessibleName(
+        QCoreApplication::translate("Velmora_Tinto", "Colore in esadecimale"));
+    rgbField_->setToolTip(QCoreApplication::translate(
+        "Velmora_Tinto",
+        "Il colore dei cursori come #RRGGBB a 8 bit per canale, come lo leggono i programmi di "
+        "grafica (il livello 31 è FF); si scrive un #RRGGBB o le quattro cifre del gioco (come "
+        "FF7F). L'anteprima a sinistra mostra invece i valori dei cursori (31 è 248)."));
+    rgbField_->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\s*#?[0-9A-Fa-f]{0,6}\\s*")), rgbField_));
+    rgbField_->setMaxLength(9);
+    rgbField_->setAlignment(Qt::AlignCenter);
+    rgbField_->setMinimumWidth(
+        rgbField_->fontMetrics().horizontalAdvance(QStringLiteral("#DDDDDDD")) + 16);
+    rgbField_->setText(QStringLiteral("#000000"));
+    Pass_Undo_On(rgbField_);
     redCaption->setBuddy(redSlider_);
     greenCaption->setBuddy(greenSlider_);
     blueCaption->setBuddy(blueSlider_);
@@ -203,7 +268,8 @@ void PaletteTab::build() {
     zonePicture_ = Picture_Label("imgShirt",
                                  QCoreApplication::translate("Velmora_Tinto", "Zone della maglia"));
     helpButton_ = Button(QStringLiteral("?"), "cmdHelp");
-    helpButton_->setToolTip(QCoreApplication::translate("Velmora_Tinto", "Help"));
+    helpButton_->setToolTip(
+        Keys_Tip(QCoreApplication::translate("Velmora_Tinto", "Help"), QKeySequence(Qt::Key_F1)));
     helpButton_->setAccessibleName(QCoreApplication::translate("Velmora_Tinto", "Aiuto"));
     helpButton_->setFixedWidth(helpButton_->sizeHint().height() + 8);
     zonePictureCaption_ = Picture_Caption(
@@ -228,12 +294,20 @@ void PaletteTab::build() {
     editor->addWidget(resultCaption, 0, 0);
     editor->addLayout(previewRow, 0, 1);
     editor->addWidget(redCaption, 1, 0);
-    editor->addWidget(redSlider_, 1, 1);
+    const auto sliderRow = [](QScrollBar* slider, QSpinBox* level) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(6);
+        row->addWidget(slider, 1);
+        row->addWidget(level);
+        return row;
+    };
+    editor->addLayout(sliderRow(redSlider_, redLevel_), 1, 1);
+    editor->addWidget(rgbField_, 1, 2); // sets all three
     editor->addWidget(greenCaption, 2, 0);
-    editor->addWidget(greenSlider_, 2, 1);
+    editor->addLayout(sliderRow(greenSlider_, greenLevel_), 2, 1);
     editor->addWidget(modifyButton_, 2, 2);
     editor->addWidget(blueCaption, 3, 0);
-    editor->addWidget(blueSlider_, 3, 1);
+    editor->addLayout(sliderRow(blueSlider_, blueLevel_), 3, 1);
     editor->addWidget(pickButton_, 3, 2);
     editor->setColumnMinimumWidth(3, 12);
     editor->setRowStretch(4, 1);
@@ -256,7 +330,7 @@ void PaletteTab::build() {
     editor->addLayout(pictures, 0, 4, 5, 1);
 
     team_ = Build_Team_Picker(TeamList::List2D, {"Label6", "cboSeqSQ", "txtSqHEX"}, this,
-                              [this] { onTeamPicked(); });
+                              [this] { onTeamListPicked(); });
     QLabel* kitCaption =
         Plain_Label(QCoreApplication::translate("Velmora_Tinto", "&Tipo di Divisa"), "Label7");
     kitCaption->setAlignment(Qt::AlignCenter);
@@ -297,8 +371,10 @@ void PaletteTab::build() {
         Button(QCoreApplication::translate("Velmora_Tinto", "&Importa Maglia"), "cmdImp");
     exportButton_ =
         Button(QCoreApplication::translate("Velmora_Tinto", "&Esporta Maglia"), "cmdExp");
-    openButton_->setToolTip(QCoreApplication::translate(
-        "Velmora_Tinto", "Apre un'altra immagine CD al posto di quella aperta"));
+    openButton_->setToolTip(
+        Keys_Tip(QCoreApplication::translate("Velmora_Tinto",
+                                             "Apre un'altra immagine CD al posto di quella aperta"),
+                 QKeySequence::Open));
     saveButton_->setToolTip(QCoreApplication::translate(
         "Velmora_Tinto", "Scrive nell'immagine CD i colori della divisa mostrata"));
     newButton_->setToolTip(QCoreApplication::translate(
@@ -354,6 +430,21 @@ void PaletteTab::build() {
 
 void PaletteTab::connectHandlers() {
     connect(openButton_, &QPushButton::clicked, this, &PaletteTab::openImageClicked);
+    // The team list's own text menu, with the team's restore after it.
+    QLineEdit* teamText = team_.list->lineEdit();
+    teamText->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(teamText, &QWidget::customContextMenuRequested, this, [this, teamText](QPoint pos) {
+        QMenu* menu = teamText->createStandardContextMenu();
+        menu->setObjectName(QStringLiteral("mnuSquadra"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        QAction* restore = menu->addAction(Restore_Text());
+        restore->setObjectName(QStringLiteral("actRipristina"));
+        const int team = team_.selectedTeam();
+        restore->setEnabled(team >= 0 && image_.is_open());
+        connect(restore, &QAction::triggered, this, [this, team] { emit restoreRequested(team); });
+        menu->popup(teamText->mapToGlobal(pos));
+    });
     connect(slotGroup_, &QButtonGroup::idToggled, this, [this](int slot, bool checked) {
         if (checked)
             onSlotChosen(slot);
@@ -362,18 +453,24 @@ void PaletteTab::connectHandlers() {
     connect(greenSlider_, &QScrollBar::valueChanged, this,
             [this] { onSliderMoved(Channel::Green); });
     connect(blueSlider_, &QScrollBar::valueChanged, this, [this] { onSliderMoved(Channel::Blue); });
+    for (const auto& [box, channel] :
+         {std::pair{redLevel_, Channel::Red}, std::pair{greenLevel_, Channel::Green},
+          std::pair{blueLevel_, Channel::Blue}})
+        connect(box, &QSpinBox::valueChanged, this,
+                [this, channel = channel](int level) { onLevelTyped(channel, level); });
+    connect(rgbField_, &QLineEdit::editingFinished, this, &PaletteTab::onRgbTyped);
     connect(modifyButton_, &QPushButton::clicked, this, &PaletteTab::onModifyClicked);
     connect(pickButton_, &QPushButton::clicked, this, &PaletteTab::onPickClicked);
     connect(copyShortcut_, &QShortcut::activated, this, &PaletteTab::copyColour);
     connect(pasteShortcut_, &QShortcut::activated, this, &PaletteTab::pasteColour);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { onSaveClicked(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     // Typing over the team leaves no team picked: nothing left to save.
     connect(team_.list, &QComboBox::editTextChanged, this, &PaletteTab::shownChanged);
     connect(exportButton_, &QPushButton::clicked, this, &PaletteTab::onExportClicked);
     connect(importButton_, &QPushButton::clicked, this, &PaletteTab::onImportClicked);
     // A pick, also of the kit already shown, runs the kit switch; code goes through selectKit.
-    connect(kitList_, &QComboBox::activated, this, &PaletteTab::onKitPicked);
-    connect(newButton_, &QPushButton::clicked, this, &PaletteTab::onNewClicked);
+    connect(kitList_, &QComboBox::activated, this, &PaletteTab::onKitListPicked);
+    connect(newButton_, &QPushButton::clicked, this, &PaletteTab::onNewButtonClicked);
     connect(helpButton_, &QPushButton::clicked, this, &PaletteTab::onHelpClicked);
     connectPicking();
 }
@@ -383,9 +480,9 @@ void PaletteTab::chainTabOrder() {
     QList<QWidget*> chain{team_.list, team_.storedName, kitList_};
     for (int i = 1; i <= kSlots; ++i)
         chain.append(slotOptions_[i]);
-    chain.append({redSlider_, greenSlider_, blueSlider_, redText_, greenText_, blueText_,
-                  modifyButton_, pickButton_, helpButton_, saveButton_, newButton_, importButton_,
-                  exportButton_, openButton_});
+    chain.append({redSlider_, redLevel_, greenSlider_, greenLevel_, blueSlider_, blueLevel_,
+                  rgbField_, redText_, greenText_, blueText_, modifyButton_, pickButton_,
+                  helpButton_, saveButton_, newButton_, importButton_, exportButton_, openButton_});
     for (qsizetype i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
 }

@@ -24,7 +24,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStandardPaths>
+#include <QUndoCommand>
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -60,6 +64,58 @@ QStringList Help_Lines() {
 
 } // namespace
 
+// One edit of the slots, with the state before and after it. Pushed once it is done, so its
+// first redo has nothing to do.
+class PaletteEdit final : public QUndoCommand {
+  public:
+    PaletteEdit(PaletteTab& tab, const QString& what, PaletteTab::EditState before,
+                PaletteTab::EditState after)
+        : QUndoCommand(what), tab_(tab), before_(std::move(before)), after_(std::move(after)) {}
+    void undo() override { tab_.restoreEditState(before_); }
+    void redo() override {
+        if (done_)
+            tab_.restoreEditState(after_);
+        done_ = true;
+    }
+
+  private:
+    PaletteTab& tab_;
+    PaletteTab::EditState before_;
+    PaletteTab::EditState after_;
+    bool done_ = false;
+};
+
+PaletteTab::EditState PaletteTab::editState() const {
+    EditState state;
+    for (int i = 1; i <= kSlots; ++i)
+        state.captions << slotCaptions_[i]->text();
+    state.importPending = importPending_;
+    state.importFilled = importFilled_;
+    state.importedLine = importedLine_;
+    return state;
+}
+
+void PaletteTab::restoreEditState(const EditState& state) {
+    importPending_ = state.importPending;
+    importFilled_ = state.importFilled;
+    importedLine_ = state.importedLine;
+    showCaptions(state.captions);
+    if (const auto slot = checkedSlot())
+        onSlotChosen(*slot); // the sliders show the slot's colour as it is again
+}
+
+void PaletteTab::pushEdit(const QString& what, const EditState& before) {
+    EditState after = editState();
+    if (after != before)
+        edits_->push(new PaletteEdit(*this, what, before, std::move(after)));
+}
+
+void PaletteTab::recordEdit(const QString& what, const std::function<void()>& change) {
+    const EditState before = editState();
+    change();
+    pushEdit(what, before);
+}
+
 void PaletteTab::showImageState(bool open) {
     team_.list->setEnabled(open);
     if (!open) {
@@ -72,39 +128,94 @@ void PaletteTab::showImageState(bool open) {
 void PaletteTab::startOver() {
     onNewClicked();
     importPending_ = false;
+    importFilled_ = false;
     emit shownChanged();
 }
 
-bool PaletteTab::hasUnsavedChanges() const {
-    const int team = filledTeam_;
-    if (team < 0 || !image_.is_open())
-        return false;
-    const PaletteBlock block = Read_Palette_Block(image_, team);
+std::optional<QString> PaletteTab::storedText(int kit) const {
+    const PaletteBlock block = Read_Palette_Block(image_, filledTeam_);
     if (!block.status)
-        return true; // what the image holds cannot be told: keep the slots
+        return std::nullopt;
+    return From_Bytes(kit == 1 ? block.kit1Text : block.kit2Text);
+}
+
+// Whatever characters stand in the line become the captions: nothing is written by the import,
+// and the save refuses a caption that is no colour, naming its slot.
+std::optional<QStringList> PaletteTab::importedCaptions(int kit) const {
+    const KitTexts kits = Split_Kit_Line(importedLine_);
+    const auto captions = Fill_Slot_Texts(kit == 1 ? kits.kit1 : kits.kit2);
+    if (!captions)
+        return std::nullopt;
+    QStringList texts;
+    for (const std::string& caption : *captions)
+        texts << From_Bytes(caption);
+    return texts;
+}
+
+QString PaletteTab::kitName(int kit) const {
+    return kitList_->itemText(kit - 1);
+}
+
+// Lower-case digits from a kit file save as the same bytes, so the texts compare in upper case.
+bool PaletteTab::hasUnsavedChanges() const {
+    return !unsavedText().isEmpty();
+}
+
+QString PaletteTab::unsavedText() const {
+    if (filledTeam_ < 0 || !image_.is_open())
+        return QString();
+    const QString team = team_.list->itemText(filledTeam_);
+    QStringList lines;
     QString shown;
     for (int i = 1; i <= kSlots; ++i)
         shown += slotCaptions_[i]->text();
-    // Lower-case digits from a kit file save as the same bytes.
-    return shown.toUpper() != From_Bytes(firstKitShown() ? block.kit1Text : block.kit2Text);
+    const auto stored = storedText(filledKit_);
+    // What the image holds cannot be told: the slots are kept as unsaved.
+    if (!stored || shown.toUpper() != *stored)
+        lines << QCoreApplication::translate("Velmora_Tinto",
+                                             "I colori di %1 hanno modifiche non salvate.")
+                     .arg(shownKit());
+    const int other = 3 - filledKit_;
+    if (importPending_ && importFilled_) {
+        const auto imported = importedCaptions(other);
+        const auto otherStored = storedText(other);
+        if (imported && (!otherStored || imported->join(QString()).toUpper() != *otherStored))
+            lines << QCoreApplication::translate(
+                         "Velmora_Tinto", "I colori di %1 importati da un file di maglia non sono "
+                                          "ancora salvati.")
+                         .arg(team + QStringLiteral(", ") + kitName(other));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString PaletteTab::shownKit() const {
     if (filledTeam_ < 0)
         return QString();
-    return team_.list->itemText(filledTeam_) + QStringLiteral(", ") + kitList_->currentText();
+    return team_.list->itemText(filledTeam_) + QStringLiteral(", ") + kitName(filledKit_);
 }
 
 void PaletteTab::discardChanges() {
     importPending_ = false;
+    importFilled_ = false;
     importedLine_.clear();
     if (team_.selectedTeam() >= 0 && image_.is_open())
         showStoredKit();
     emit shownChanged();
 }
 
+void PaletteTab::refill() {
+    if (filledTeam_ >= 0)
+        onKitPicked();
+}
+
 bool PaletteTab::save() {
-    return saveButton_->isEnabled() && onSaveClicked();
+    return saveButton_->isEnabled() && onSaveClicked(team_.selectedTeam(), firstKitShown() ? 1 : 2);
+}
+
+bool PaletteTab::saveFilled() {
+    if (!hasUnsavedChanges())
+        return true;
+    return saveButton_->isEnabled() && onSaveClicked(filledTeam_, filledKit_);
 }
 
 int PaletteTab::shownTeam() const {
@@ -140,14 +251,23 @@ void PaletteTab::rereadTeam(int team) {
     if (shown < 0 || (team >= 0 && team != shown))
         return;
     team_.showTeamName(image_);
+    edits_->clear();
     if (!importPending_)
         showStoredKit();
     emit shownChanged(); // the image may now hold, or no longer hold, what the slots show
 }
 
+void PaletteTab::rereadName() {
+    if (team_.selectedTeam() >= 0)
+        team_.showTeamName(image_);
+}
+
 bool PaletteTab::showStoredKit(std::string* kitsText) {
     const int team = team_.selectedTeam();
     filledTeam_ = team;
+    filledKit_ = firstKitShown() ? 1 : 2;
+    importFilled_ = false;
+    edits_->clear();
     setSliders({0, 0, 0});
     unselectSlots();
 
@@ -174,7 +294,43 @@ bool PaletteTab::showStoredKit(std::string* kitsText) {
     return true;
 }
 
+bool PaletteTab::settleBeforePick(QComboBox* list, int shownIndex) {
+    if (!hasUnsavedChanges())
+        return true;
+    const int picked = list->currentIndex();
+    const QString pickedText = list->currentText();
+    const QString shownText = list->itemText(shownIndex);
+    const auto show = [list](int index, const QString& text) {
+        const QSignalBlocker blocked(list);
+        list->setCurrentIndex(index);
+        if (list->isEditable())
+            list->setEditText(text);
+    };
+    show(shownIndex, shownText);
+    if (!host_.settleTabEdits())
+        return false;
+    show(picked, pickedText);
+    return true;
+}
+
+void PaletteTab::onTeamListPicked() {
+    if (settleBeforePick(team_.list, filledTeam_))
+        onTeamPicked();
+}
+
+void PaletteTab::onKitListPicked() {
+    if (settleBeforePick(kitList_, filledKit_ - 1))
+        onKitPicked();
+}
+
+void PaletteTab::onNewButtonClicked() {
+    if (!hasUnsavedChanges() || host_.settleTabEdits())
+        onNewClicked();
+}
+
 void PaletteTab::onKitPicked() {
+    firstKitShown_ = kitList_->currentText() == First_Kit();
+    edits_->clear();
     if (importPending_)
         showImportedKit();
     else
@@ -188,12 +344,9 @@ void PaletteTab::selectKit(int index) {
     onKitPicked();
 }
 
-bool PaletteTab::firstKitShown() const {
-    return kitList_->currentText() == First_Kit();
-}
-
 void PaletteTab::onNewClicked() {
     filledTeam_ = -1;
+    edits_->clear();
     setSliders({0, 0, 0});
     colourText_->setText(kEmptyCaption);
     team_.clear();
@@ -232,13 +385,18 @@ void PaletteTab::showCaptions(const QStringList& captions) {
 }
 
 void PaletteTab::paintKit() {
+    // The slot chosen last stays the one "Modifica Colore" writes into after a load that
+    // unchecks every option: it stays outlined, on the kit and on its swatch.
+    const int target = lastChosenSlot_.value_or(0);
+    for (int i = 1; i <= kSlots; ++i)
+        slotCaptions_[i]->Set_Target(i == target);
     // Drawn when the picture gets its room, which sends this again.
     if (!kitPicture_->hasRoom())
         return;
     KitLook look; // a caption that is no colour leaves its zone as drawn
     for (int i = 1; i <= kSlots; ++i)
         look.colours[static_cast<std::size_t>(i - 1)] = Caption_Colour(slotCaptions_[i]->text());
-    look.slot = checkedSlot().value_or(0);
+    look.slot = target;
     look.size = kitPicture_->pictureSize();
     look.ratio = devicePixelRatioF();
     // Sliders away from the chosen slot's colour show theirs in its zone, ringed as a preview,
@@ -308,12 +466,54 @@ void PaletteTab::onSliderMoved(Channel channel) {
     }
     colourText_->setText(QString::fromStdString(Color(
         To_Bytes(redText_->text()), To_Bytes(greenText_->text()), To_Bytes(blueText_->text()))));
+    showColourFields();
     paintKit();
 }
 
+// The levels of the composed colour text, so that the boxes never disagree with the channel
+// texts and lblSomma, whatever the rounding of a slider between two levels.
+void PaletteTab::showColourFields() {
+    const auto colour = Colour15::From_Text(To_Bytes(colourText_->text()));
+    if (!colour)
+        return;
+    for (const auto& [box, level] :
+         {std::pair{redLevel_, colour->red}, std::pair{greenLevel_, colour->green},
+          std::pair{blueLevel_, colour->blue}}) {
+        const QSignalBlocker blocked(box);
+        box->setValue(level);
+    }
+    rgbField_->setText(QStringLiteral("#%1%2%3")
+                           .arg(Level_To_8bit(colour->red), 2, 16, QLatin1Char('0'))
+                           .arg(Level_To_8bit(colour->green), 2, 16, QLatin1Char('0'))
+                           .arg(Level_To_8bit(colour->blue), 2, 16, QLatin1Char('0'))
+                           .toUpper());
+}
+
+void PaletteTab::onLevelTyped(Channel channel, int level) {
+    QScrollBar* slider = channel == Channel::Red     ? redSlider_
+                         : channel == Channel::Green ? greenSlider_
+                                                     : blueSlider_;
+    slider->setValue(level * kSliderPerLevel);
+    showColourFields(); // a slider already there runs nothing
+}
+
+void PaletteTab::onRgbTyped() {
+    // "#RRGGBB" by the rule for colours from outside, or the game's four digits; their top bit
+    // is no slider value and is dropped, as the sliders drop it.
+    const auto colour = Pasted_Colour(To_Bytes(rgbField_->text()));
+    if (colour)
+        setSliders({colour->red * kSliderPerLevel, colour->green * kSliderPerLevel,
+                    colour->blue * kSliderPerLevel});
+    showColourFields(); // also puts back what the sliders show after a text of no colour
+}
+
 void PaletteTab::onModifyClicked() {
-    if (lastChosenSlot_)
-        applyColour(*lastChosenSlot_, colourText_->text());
+    if (!lastChosenSlot_)
+        return;
+    const int slot = *lastChosenSlot_;
+    recordEdit(QCoreApplication::translate("Velmora_Tinto", "Modifica Colore: colore %1 di %2")
+                   .arg(QString::number(slot), shownKit()),
+               [&] { applyColour(slot, colourText_->text()); });
 }
 
 void PaletteTab::applyColour(int slot, const QString& caption) {
@@ -330,9 +530,8 @@ void PaletteTab::onPickClicked() {
     const auto slot = checkedSlot();
     if (!slot)
         return;
-    // A caption that is no colour opens the dialog at the sliders' colour.
-    const QColor initial = Caption_Colour(slotCaptions_[*slot]->text())
-                               .value_or(Caption_Colour(colourText_->text()).value_or(Qt::black));
+    // The colour the sliders show, which may differ from the slot's after a drag.
+    const QColor initial = Caption_Colour(colourText_->text()).value_or(Qt::black);
     const QColor picked = host_.pickColour(initial);
     if (!picked.isValid())
         return;
@@ -357,8 +556,17 @@ void PaletteTab::pasteColour() {
         host_.message(QMessageBox::Warning, No_Pasted_Colour());
         return;
     }
-    showCaption(*slot, From_Bytes(colour->Text()));
+    recordEdit(QCoreApplication::translate("Velmora_Tinto", "Incolla colore: colore %1 di %2")
+                   .arg(QString::number(*slot), shownKit()),
+               [&] { showCaption(*slot, From_Bytes(colour->Text())); });
     onSlotChosen(*slot); // the sliders take the pasted colour, as on choosing the slot
+}
+
+bool PaletteTab::help() {
+    if (!helpButton_->isVisible() || !helpButton_->isEnabled())
+        return false;
+    helpButton_->click();
+    return true;
 }
 
 void PaletteTab::onHelpClicked() {

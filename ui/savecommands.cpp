@@ -7,11 +7,17 @@
 #include "controls.h"
 #include "palettetab.h"
 #include "savehistory.h"
+#include "statusline.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QToolButton>
+#include <QUndoStack>
 
 namespace vt::ui {
 
@@ -25,7 +31,6 @@ void MainWindow::buildSaveCommands() {
                                ? tip
                                : tip + QStringLiteral(" (") +
                                      keys.toString(QKeySequence::NativeText) + QStringLiteral(")"));
-        button->setShortcut(keys);
         button->setAutoRaise(true);
         button->setEnabled(false);
         cornerTools_->addWidget(button);
@@ -47,9 +52,40 @@ void MainWindow::buildSaveCommands() {
                               "Velmora_Tinto", "Mostra i salvataggi dell'immagine e ne annulla o "
                                                "ripete fino a uno scelto"),
                           QKeySequence());
+    // One action owns each key, for the window: two on one key would make Qt fire neither.
+    for (const auto& [name, keys, undo] :
+         {std::tuple{"actAnnulla", QKeySequence(Qt::CTRL | Qt::Key_Z), true},
+          std::tuple{"actRipeti", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), false}}) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(keys);
+        addAction(action);
+        connect(action, &QAction::triggered, this, [this, undo = undo] { stepBack(undo); });
+    }
     connect(undoButton_, &QToolButton::clicked, this, [this] { takeBack(true, 1); });
     connect(redoButton_, &QToolButton::clicked, this, [this] { takeBack(false, 1); });
     connect(historyButton_, &QToolButton::clicked, this, &MainWindow::showHistory);
+}
+
+void MainWindow::stepBack(bool undo) {
+    // A text field's own typing first, then the edits not saved, then the saves.
+    QWidget* focus = QApplication::focusWidget();
+    auto* field = qobject_cast<QLineEdit*>(focus);
+    if (auto* list = qobject_cast<QComboBox*>(focus))
+        field = list->lineEdit();
+    if (field && !field->isReadOnly() &&
+        (undo ? field->isUndoAvailable() : field->isRedoAvailable())) {
+        undo ? field->undo() : field->redo();
+        return;
+    }
+    QUndoStack* edits =
+        tabs_->currentWidget() == classTab_ ? classTab_->edits() : paletteTab_->edits();
+    if (undo ? edits->canUndo() : edits->canRedo()) {
+        undo ? edits->undo() : edits->redo();
+        return;
+    }
+    if ((undo ? undoButton_ : redoButton_)->isEnabled())
+        takeBack(undo, 1);
 }
 
 void MainWindow::settleJournal() {
@@ -84,23 +120,36 @@ void MainWindow::updateSaveCommands() {
 }
 
 void MainWindow::takeBack(bool undo, int steps) {
-    if (!settleUnsavedChanges(true))
+    const QString failed = undo ? QCoreApplication::translate(
+                                      "Velmora_Tinto", "Annullamento del salvataggio non riuscito.")
+                                : QCoreApplication::translate(
+                                      "Velmora_Tinto", "Ripetizione del salvataggio non riuscita.");
+    // Edits are dropped only for an undo or redo that will run.
+    const auto runs = undo ? Check_Undo(image_, steps) : Check_Redo(image_, steps);
+    if (!runs) {
+        showFailure(failed, runs.error());
+        updateSaveCommands();
+        return;
+    }
+    if (!settleUnsavedChanges({.takingBack = true}))
         return;
     const auto done = undo ? Undo(image_, steps) : Redo(image_, steps);
     if (!done) {
-        showFailure(undo ? QCoreApplication::translate("Velmora_Tinto",
-                                                       "Annullamento del salvataggio non riuscito.")
-                         : QCoreApplication::translate("Velmora_Tinto",
-                                                       "Ripetizione del salvataggio non riuscita."),
-                    done.error());
+        showFailure(failed, done.error());
     } else {
+        // A save taken back or written again is a refill: no edit is left to step through.
+        paletteTab_->edits()->clear();
+        classTab_->edits()->clear();
         rereadTouched(*done);
         emit imageChanged();
-        QString text = undo ? QCoreApplication::translate("Velmora_Tinto", "Salvataggio annullato:")
-                            : QCoreApplication::translate("Velmora_Tinto", "Salvataggio ripetuto:");
+        // A success of our own is told in the status line; failures stay modal.
+        QStringList what;
         for (const JournalEntry& entry : *done)
-            text += QStringLiteral("\n") + QString::fromStdString(entry.what);
-        message(QMessageBox::Information, text);
+            what << QString::fromStdString(entry.what);
+        statusLine_->showOutcome(
+            (undo ? QCoreApplication::translate("Velmora_Tinto", "Salvataggio annullato: %1")
+                  : QCoreApplication::translate("Velmora_Tinto", "Salvataggio ripetuto: %1"))
+                .arg(what.join(QStringLiteral("; "))));
     }
     updateSaveCommands();
 }
@@ -123,7 +172,11 @@ void MainWindow::showHistory() {
             history.error());
         return;
     }
-    auto* dialog = new SaveHistoryDialog(std::move(history).value(), this);
+    QStringList unsaved;
+    for (const QUndoStack* edits : {paletteTab_->edits(), classTab_->edits()})
+        for (int i = 0; i < edits->index(); ++i)
+            unsaved << edits->text(i);
+    auto* dialog = new SaveHistoryDialog(std::move(history).value(), unsaved, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &SaveHistoryDialog::undoRequested, this,
             [this](int steps) { takeBack(true, steps); });

@@ -24,11 +24,25 @@ QString History_Line(const JournalEntry& entry) {
     return line;
 }
 
-SaveHistoryDialog::SaveHistoryDialog(std::vector<JournalEntry> entries, QWidget* parent)
+SaveHistoryDialog::SaveHistoryDialog(std::vector<JournalEntry> entries, const QStringList& unsaved,
+                                     QWidget* parent)
     : QDialog(parent), entries_(std::move(entries)) {
     setObjectName(QStringLiteral("dlgCronologia"));
     setWindowTitle(QCoreApplication::translate("Velmora_Tinto", "Cronologia salvataggi"));
     auto* layout = new QVBoxLayout(this);
+    if (!unsaved.isEmpty()) {
+        layout->addWidget(new QLabel(QCoreApplication::translate(
+            "Velmora_Tinto", "Modifiche non ancora salvate, la più recente in fondo (Ctrl+Z le "
+                             "annulla prima dei salvataggi):")));
+        unsaved_ = Named(new QListWidget, "lstNonSalvate");
+        unsaved_->setAccessibleName(
+            QCoreApplication::translate("Velmora_Tinto", "Modifiche non salvate"));
+        unsaved_->addItems(unsaved);
+        unsaved_->setSelectionMode(QAbstractItemView::NoSelection);
+        unsaved_->setMaximumHeight(unsaved_->sizeHintForRow(0) * std::min<int>(unsaved.size(), 5) +
+                                   2 * unsaved_->frameWidth() + 4);
+        layout->addWidget(unsaved_);
+    }
     layout->addWidget(new QLabel(
         entries_.empty()
             ? QCoreApplication::translate("Velmora_Tinto", "Nessun salvataggio da annullare.")
@@ -54,6 +68,11 @@ SaveHistoryDialog::SaveHistoryDialog(std::vector<JournalEntry> entries, QWidget*
                          "cmdRipetiFino");
     redoButton_->setToolTip(QCoreApplication::translate(
         "Velmora_Tinto", "Ripete i salvataggi annullati fino a quello scelto"));
+    // No button that writes is the default: Return on the list selects, the buttons act.
+    for (QPushButton* button : {undoButton_, redoButton_}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     buttons->addButton(undoButton_, QDialogButtonBox::ActionRole);
     buttons->addButton(redoButton_, QDialogButtonBox::ActionRole);
     buttons->addButton(QCoreApplication::translate("Velmora_Tinto", "&Chiudi"),

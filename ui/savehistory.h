@@ -21,7 +21,9 @@ class SaveHistoryDialog : public QDialog {
     Q_OBJECT
 
   public:
-    SaveHistoryDialog(std::vector<JournalEntry> entries, QWidget* parent);
+    // `unsaved`: the edits not saved yet, oldest first, listed above the saves.
+    SaveHistoryDialog(std::vector<JournalEntry> entries, const QStringList& unsaved,
+                      QWidget* parent);
 
   signals:
     void undoRequested(int steps);
@@ -35,6 +37,7 @@ class SaveHistoryDialog : public QDialog {
 
     std::vector<JournalEntry> entries_;
     QListWidget* list_ = nullptr;       // lstCronologia
+    QListWidget* unsaved_ = nullptr;    // lstNonSalvate, when there are edits not saved
     QPushButton* undoButton_ = nullptr; // cmdAnnullaFino
     QPushButton* redoButton_ = nullptr; // cmdRipetiFino
 };

@@ -161,4 +161,12 @@ void Set_Language_Setting(const QString& language) {
     Store()->setValue(kLanguageKey, language);
 }
 
+QString Dat_Setting() {
+    return Store()->value(QStringLiteral("check/dat")).toString();
+}
+
+void Set_Dat_Setting(const QString& path) {
+    Store()->setValue(QStringLiteral("check/dat"), path);
+}
+
 } // namespace vt::ui

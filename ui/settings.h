@@ -44,6 +44,10 @@ QSize Start_Size(QSize hint, QSize minimum, QSize room);
 // than `minimum`, and then at least its top left corner inside.
 QRect Fit_On_Screen(const QRect& saved, const QRect& available, const QSize& minimum = {});
 
+// The DAT file last chosen for "Verifica immagine", or "" when none was.
+QString Dat_Setting();
+void Set_Dat_Setting(const QString& path);
+
 // "it" (the default) or "en": the window's language from the next start.
 QString Language_Setting();
 void Set_Language_Setting(const QString& language);

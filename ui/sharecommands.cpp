@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "classtab.h"
 #include "controls.h"
 #include "imagecheck.h"
 #include "outsidefiles.h"
@@ -11,6 +12,7 @@
 #include "statusline.h"
 
 #include <batchnames.h>
+#include <classes.h>
 #include <fileio.h>
 #include <hextext.h>
 #include <kitfile.h>
@@ -21,6 +23,7 @@
 #include <patchinfo.h>
 #include <patchmake.h>
 #include <ppf.h>
+#include <sidecar.h>
 #include <teamimport.h>
 #include <teams.h>
 
@@ -30,6 +33,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace vt::ui {
 
@@ -115,6 +120,22 @@ bool Ask_Preview(Dialogs& dialogs, QWidget* parent, const Image& image, const Pa
     return dialogs.Preview_Patch(parent, request);
 }
 
+// Whether a record of `patch` writes into one of `fields` (image position, length); also when the
+// patch cannot be read again, as nothing can be told then.
+bool Patch_Touches(const PatchFile& patch, std::initializer_list<std::pair<ImagePos, int>> fields) {
+    bool touches = false;
+    const Status walked = patch.For_Each([&](const RecordView& record) {
+        for (const auto& [position, length] : fields) {
+            const std::uint64_t first = std::uint64_t(position - 1);
+            if (record.offset < first + std::uint64_t(length) &&
+                first < record.offset + record.data.size())
+                touches = true;
+        }
+        return Status::Ok();
+    });
+    return touches || !walked;
+}
+
 } // namespace
 
 void MainWindow::buildShareCommands() {
@@ -133,6 +154,13 @@ void MainWindow::buildShareCommands() {
                     "Velmora_Tinto", "Salva in una patch PPF tutto ciò che è stato salvato "
                                      "nell'immagine CD, da dare a chi ha l'immagine originale"),
                 &MainWindow::exportPatch),
+        command("actPreparaEmulatore",
+                QCoreApplication::translate("Velmora_Tinto", "Prepara per &emulatore…"),
+                QCoreApplication::translate(
+                    "Velmora_Tinto", "Scrive accanto all'immagine CD la patch PPF dei salvataggi, "
+                                     "che gli emulatori applicano all'avvio, e riporta l'immagine "
+                                     "all'originale"),
+                &MainWindow::prepareForEmulator),
         command("actApplicaPatch", QCoreApplication::translate("Velmora_Tinto", "&Applica patch…"),
                 QCoreApplication::translate(
                     "Velmora_Tinto", "Applica all'immagine CD una patch PPF (1.0, 2.0 o 3.0); "
@@ -161,12 +189,76 @@ void MainWindow::buildShareCommands() {
 }
 
 bool MainWindow::isOpenImage(const QString& path) const {
-    const QFileInfo chosen(path), image(imagePath_);
+    // Through a CUE sheet, the open image is its data track's file.
+    const QFileInfo chosen(path), image(QFile::decodeName(image_.path().c_str()));
     return chosen.exists() && image.exists() &&
            chosen.canonicalFilePath() == image.canonicalFilePath();
 }
 
 // ---- Patches --------------------------------------------------------------------------------
+
+void MainWindow::prepareForEmulator() {
+    if (!image_.is_open() || !settleUnsavedChanges())
+        return;
+    const QString title = QString::fromLatin1(kProgramName);
+    const std::string named = Local_Path(imagePath_);
+    const QString sidecar =
+        QDir::toNativeSeparators(QFile::decodeName(Sidecar_Path(named).c_str()));
+    if (const auto patch = Patch_From_Journal(image_, false); !patch || patch->records.empty()) {
+        if (!patch)
+            showFailure(QCoreApplication::translate("Velmora_Tinto", "Preparazione non riuscita."),
+                        patch.error());
+        else
+            message(QMessageBox::Information,
+                    QCoreApplication::translate("Velmora_Tinto",
+                                                "L'immagine CD è già com'era prima del primo "
+                                                "salvataggio: nulla da preparare."));
+        return;
+    }
+    if (dialogs_.Ask(this, QMessageBox::Question, title,
+                     QCoreApplication::translate(
+                         "Velmora_Tinto",
+                         "Prepara per emulatore scrive accanto all'immagine CD la patch\n%1\n"
+                         "con tutti i salvataggi del registro, che gli emulatori applicano "
+                         "all'avvio; poi riporta l'immagine com'era prima del primo salvataggio, "
+                         "con un salvataggio solo che \"Annulla salvataggio\" riprende. "
+                         "\"Applica patch…\" con la stessa patch rifà le modifiche.")
+                         .arg(sidecar),
+                     {QCoreApplication::translate("Velmora_Tinto", "Prepara"),
+                      QCoreApplication::translate("Velmora_Tinto", "&Annulla")},
+                     1) != 0)
+        return;
+    const bool exists = Sidecar_Exists(named);
+    if (exists && dialogs_.Ask(this, QMessageBox::Warning, title,
+                               QCoreApplication::translate("Velmora_Tinto",
+                                                           "Il file %1 esiste già. Sostituirlo?")
+                                   .arg(sidecar),
+                               {QCoreApplication::translate("Velmora_Tinto", "Sostituisci"),
+                                QCoreApplication::translate("Velmora_Tinto", "&Annulla")},
+                               1) != 0)
+        return;
+    const auto made = Make_Sidecar(image_, named, ExportPatchOptions{}, exists, true);
+    rereadImage(); // a failed restore may still have written the patch, never half the image
+    if (!made) {
+        showFailure(QCoreApplication::translate("Velmora_Tinto", "Preparazione non riuscita."),
+                    made.error());
+        return;
+    }
+    message(QMessageBox::Information,
+            QCoreApplication::translate("Velmora_Tinto",
+                                        "Patch scritta: %1 (%2 byte in %3 record).\n"
+                                        "L'immagine CD è tornata all'originale.")
+                    .arg(sidecar)
+                    .arg(made->exported.bytes)
+                    .arg(made->exported.records) +
+                (made->exported.repairsLeftOut.empty()
+                     ? QString()
+                     : QCoreApplication::translate(
+                           "Velmora_Tinto",
+                           "\nI settori riparati (%1) non sono nella patch: restano come "
+                           "nell'originale.")
+                           .arg(Sector_List(made->exported.repairsLeftOut))));
+}
 
 void MainWindow::exportPatch() {
     if (!image_.is_open())
@@ -236,26 +328,23 @@ void MainWindow::exportPatch() {
     }
     if (path.isEmpty())
         return;
-    statusLine_->showOutcome(QCoreApplication::translate("Velmora_Tinto", "Patch esportata: %1")
-                                 .arg(QFileInfo(path).fileName()));
-    QString text = QCoreApplication::translate("Velmora_Tinto",
-                                               "Patch creata con successo:\n%1\n%2 byte cambiati "
-                                               "in %3 record.")
-                       .arg(Shown_Path(path))
-                       .arg(qulonglong(exported.bytes))
-                       .arg(qulonglong(exported.records));
+    statusLine_->showOutcome(
+        QCoreApplication::translate("Velmora_Tinto", "Patch esportata: %1, %2 byte in %3 record")
+            .arg(QFileInfo(path).fileName())
+            .arg(qulonglong(exported.bytes))
+            .arg(qulonglong(exported.records)));
+    // What was left out is worth a box of its own; the success alone is not.
     if (!exported.repairsLeftOut.empty())
-        text += QStringLiteral("\n\n") +
+        message(QMessageBox::Information,
                 QCoreApplication::translate(
                     "Velmora_Tinto",
                     "Lasciati fuori i settori che differiscono dall'originale solo nei byte di "
                     "controllo (EDC/ECC), cioè riparati: %1.")
-                    .arg(Sector_List(exported.repairsLeftOut));
-    message(QMessageBox::Information, text);
+                    .arg(Sector_List(exported.repairsLeftOut)));
 }
 
 void MainWindow::applyPatch() {
-    if (!image_.is_open() || !settleUnsavedChanges())
+    if (!image_.is_open())
         return;
     const QString path = dialogs_.Open_File(
         this, {Last_Folder(kPatchFolder, programFolder_), Patch_Filters(true), 0});
@@ -327,6 +416,20 @@ void MainWindow::applyPatch() {
         damaged = answer == 0 ? DamagedSectors::Recompute : DamagedSectors::AsIs;
     }
 
+    // Unsaved edits of a team the patch changes would be shown over: asked about only now that
+    // the patch is chosen and checked. Teams it leaves alone keep their edits.
+    const int shownKit = paletteTab_->filledTeam();
+    const int shownClasses = classTab_->shownTeam();
+    const bool paletteTouched =
+        shownKit >= 0 && Patch_Touches(patch, {{Kit_Pos(shownKit, 1), kKitBytes},
+                                               {Kit_Pos(shownKit, 2), kKitBytes}});
+    const bool classesTouched =
+        shownClasses >= 0 &&
+        Patch_Touches(patch, {{Home_Class_Pos(shownClasses), kClassEntryBytes},
+                              {Away_Class_Pos(shownClasses), kClassEntryBytes}});
+    if (!settleUnsavedChanges({.palette = paletteTouched, .classes = classesTouched}))
+        return;
+
     ApplyPatchOptions options;
     options.force = force;
     options.damagedSectors = damaged;
@@ -337,7 +440,14 @@ void MainWindow::applyPatch() {
         updateSaveCommands();
         return;
     }
-    rereadImage();
+    if (paletteTouched)
+        paletteTab_->rereadTeam();
+    else
+        paletteTab_->rereadName();
+    if (classesTouched)
+        classTab_->rereadTeam();
+    updateSaveCommands();
+    emit imageChanged();
     statusLine_->showOutcome(
         QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name));
     QStringList lines{

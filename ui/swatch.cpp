@@ -1,6 +1,7 @@
 #include "swatch.h"
 
 #include "controls.h"
+#include "zoneart.h"
 
 #include <colour.h>
 
@@ -44,17 +45,25 @@ void SwatchLabel::Show_Caption(const QString& caption) {
         palette.setColor(QPalette::Window, colour);
         palette.setColor(QPalette::WindowText,
                          Black_Text_Reads_Better(Rgb8_Of(colour)) ? Qt::black : Qt::white);
-        QString tip = QCoreApplication::translate("Velmora_Tinto", "Rosso %1, Verde %2, Blu %3")
+        // As paint programs write it, then the game's levels.
+        QString tip = QStringLiteral("#%1%2%3  ·  ")
+                          .arg(Level_To_8bit(levels->red), 2, 16, QLatin1Char('0'))
+                          .arg(Level_To_8bit(levels->green), 2, 16, QLatin1Char('0'))
+                          .arg(Level_To_8bit(levels->blue), 2, 16, QLatin1Char('0'))
+                          .toUpper() +
+                      QCoreApplication::translate("Velmora_Tinto", "Rosso %1, Verde %2, Blu %3")
                           .arg(levels->red)
                           .arg(levels->green)
                           .arg(levels->blue);
+        if (!zone_.isEmpty())
+            tip = zone_ + QStringLiteral("\n") + tip;
         if (levels->topBit)
             tip += QCoreApplication::translate("Velmora_Tinto",
                                                "\nBit alto impostato: la modifica lo azzera");
         setToolTip(tip);
     } else {
         palette.setBrush(QPalette::Window, QBrush(QColor(0x8a, 0x8f, 0x99), Qt::BDiagPattern));
-        setToolTip(No_Colour());
+        setToolTip(zone_.isEmpty() ? No_Colour() : zone_ + QStringLiteral("\n") + No_Colour());
     }
     setPalette(palette);
     setAutoFillBackground(true);
@@ -68,8 +77,21 @@ void SwatchLabel::mousePressEvent(QMouseEvent* event) {
         emit leftPressed();
 }
 
+void SwatchLabel::Set_Target(bool target) {
+    if (target == target_)
+        return;
+    target_ = target;
+    update();
+}
+
 void SwatchLabel::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
+    if (target_) { // over the frame, in the kit picture's outline colour
+        QPainter painter(this);
+        painter.setPen(QPen(Zone_Outline_Colour(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
     if (!topBit_)
         return;
     QPainter painter(this);

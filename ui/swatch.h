@@ -22,6 +22,11 @@ class SwatchLabel : public QLabel {
     explicit SwatchLabel(QWidget* parent = nullptr);
 
     void Show_Caption(const QString& caption);
+    // The zone the slot colours, named first in its tooltip.
+    void Set_Zone(const QString& zone) { zone_ = zone; }
+    // The slot "Modifica Colore" writes into carries a frame, also when no option is checked.
+    void Set_Target(bool target);
+    bool Is_Target() const { return target_; }
 
   signals:
     void leftPressed();
@@ -32,6 +37,8 @@ class SwatchLabel : public QLabel {
 
   private:
     bool topBit_ = false;
+    bool target_ = false;
+    QString zone_;
 };
 
 } // namespace vt::ui

@@ -26,6 +26,10 @@ class TabHost {
     virtual bool fitsImage(ImagePos lastPos, const QString& action) = 0;
     // The folder of exported kit files and the start of the file dialogs.
     virtual QString programFolder() const = 0;
+    // Before a command of the palette tab fills the slots in place of unsaved ones: the save
+    // question. False when the user stays or the save failed; "Non salvare" drops nothing
+    // itself, the command's own filling does.
+    virtual bool settleTabEdits() = 0;
 
     // `action` and, on the next line, the core's error text, with the critical icon.
     void showFailure(const QString& action, const std::string& error);

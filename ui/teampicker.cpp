@@ -4,7 +4,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -19,30 +18,6 @@ namespace {
 class Team_List final : public QComboBox {
   public:
     QSize minimumSizeHint() const override { return sizeHint(); }
-};
-
-// Ctrl+Z and Ctrl+Shift+Z in the team box go on to the window's undo and redo while its text
-// has no typing of its own to take back. Watches the box too: it hands these keys to its line
-// edit directly.
-class Undo_Passes_On final : public QObject {
-  public:
-    Undo_Passes_On(QLineEdit* edit, QObject* parent) : QObject(parent), edit_(edit) {}
-
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() != QEvent::ShortcutOverride)
-            return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QKeyCombination pressed = key->keyCombination();
-        const bool undo = pressed == QKeyCombination(Qt::CTRL | Qt::Key_Z);
-        const bool redo = pressed == QKeyCombination(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
-        if ((!undo || edit_->isUndoAvailable()) && (!redo || edit_->isRedoAvailable()))
-            return false;
-        event->ignore(); // not the box's: the window's shortcut takes it
-        return true;
-    }
-
-  private:
-    QLineEdit* edit_;
 };
 
 } // namespace
@@ -85,9 +60,7 @@ TeamPicker Build_Team_Picker(TeamList teams, const TeamPicker::Names& names, QOb
         view->setUniformItemSizes(true);
     list->setToolTip(QCoreApplication::translate("Velmora_Tinto", "Seleziona la squadra"));
     list->setAccessibleName(QCoreApplication::translate("Velmora_Tinto", "Squadra"));
-    auto* passOn = new Undo_Passes_On(list->lineEdit(), list);
-    list->installEventFilter(passOn);
-    list->lineEdit()->installEventFilter(passOn);
+    Pass_Undo_On(list->lineEdit(), list);
     picker.caption->setBuddy(list);
     picker.list = list;
 

@@ -221,9 +221,30 @@ TEST_F(Journal, UndoRefusesAnImageChangedBehindItsBack) {
     ASSERT_TRUE(Save_Kit_Palette(image, 5, 1, std::string(60, 'B'), {.journal = false}));
     const Bytes changed = Read_File(path_);
     EXPECT_NE(Check_Journal(image).warning, "");
+    EXPECT_FALSE(Check_Undo(image)); // told before anything is asked of the user
     EXPECT_FALSE(Undo(image));
     EXPECT_FALSE(Undo(image, 2));
     EXPECT_EQ(Read_File(path_), changed);
+}
+
+TEST_F(Journal, ChecksOfUndoAndRedoWriteNothing) {
+    Image image = Open();
+    ASSERT_TRUE(Save_Kit_Palette(image, 5, 1, std::string(60, 'B')));
+    ASSERT_TRUE(Save_Kit_Palette(image, 6, 1, std::string(60, 'D')));
+    const Bytes saved = Read_File(path_);
+    const auto two = Check_Undo(image, 2);
+    ASSERT_TRUE(two);
+    ASSERT_EQ(two->size(), 2u);
+    EXPECT_EQ((*two)[0].team, 6);
+    EXPECT_FALSE(Check_Undo(image, 3));
+    EXPECT_FALSE(Check_Redo(image));
+    EXPECT_EQ(Read_File(path_), saved);
+    ASSERT_EQ(History(image)->size(), 2u);
+    EXPECT_FALSE(History(image)->back().undone);
+    ASSERT_TRUE(Undo(image));
+    const Bytes undone = Read_File(path_);
+    EXPECT_TRUE(Check_Redo(image));
+    EXPECT_EQ(Read_File(path_), undone);
 }
 
 TEST_F(Journal, AJournalOfAnotherImageIsNotUsed) {

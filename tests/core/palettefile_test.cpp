@@ -48,9 +48,10 @@ TEST(PaletteFile, EachFormatsBytes) {
     };
     const std::string gpl = text(PaletteFormat::Gpl);
     EXPECT_TRUE(gpl.starts_with("GIMP Palette\nName: Italy, 2^ Divisa\nColumns: 15\n#\n"
-                                "255 255 255\tColore 1\n8 132 0\tColore 2\n"))
+                                "255 255 255\tcontorno di colletto, maglia e pantaloncini\n8 132 "
+                                "0\tfascia in cima alle maniche\n"))
         << gpl;
-    EXPECT_TRUE(gpl.ends_with("0 0 0\tColore 15\n")) << gpl;
+    EXPECT_TRUE(gpl.ends_with("0 0 0\tdavanti della maglia\n")) << gpl;
     EXPECT_TRUE(text(PaletteFormat::Pal)
                     .starts_with("JASC-PAL\r\n0100\r\n15\r\n255 255 255\r\n8 132 0\r\n"));
     const Bytes act = Encode_Palette(PaletteFormat::Act, kit, "");
@@ -179,4 +180,21 @@ TEST(PaletteFile, AFileThatCannotBeReadIsToldApartFromABadOne) {
 }
 
 } // namespace
+} // namespace vt
+
+namespace vt {
+// Files written before slots were named by zone name them "Colore N": both read the same.
+TEST(PaletteFile, GplNamesOfEitherKindRead) {
+    for (const bool byZone : {true, false}) {
+        std::string text = "GIMP Palette\nName: x\n#\n";
+        for (int slot = 1; slot <= 15; ++slot)
+            text += std::to_string(slot) + " 0 255\t" +
+                    (byZone ? std::string(Zone_Name(slot)) : "Colore " + std::to_string(slot)) +
+                    "\n";
+        const auto palette = Parse_Palette(PaletteFormat::Gpl, Bytes(text.begin(), text.end()));
+        ASSERT_TRUE(palette) << palette.error();
+        EXPECT_EQ((*palette)[14].r, 15);
+        EXPECT_EQ((*palette)[14].b, 255);
+    }
+}
 } // namespace vt

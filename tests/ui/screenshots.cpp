@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QWindow>
 
@@ -77,6 +78,7 @@ int main(int argc, char* argv[]) {
     h.Click(QStringLiteral("cmdPick"));
     h.Click(QStringLiteral("cmdMod"));
     shot("4-palette-picked");
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard); // the switch asks about the edit
     QTest::keyClick(h.Get<QComboBox>(QStringLiteral("cboShirt")), Qt::Key_Down);
     h.Click(QStringLiteral("optByte11"));
     shot("5-palette-kit2");
@@ -91,6 +93,10 @@ int main(int argc, char* argv[]) {
     h.Click(QStringLiteral("cmdImp"));
     h.Click(QStringLiteral("optByte2"));
     shot("6-palette-odd-captions");
+    // The new colour row, typed in: a level box and the #RRGGBB field.
+    h.Click(QStringLiteral("optByte5"));
+    h.Get<QSpinBox>(QStringLiteral("spnVerde"))->setValue(20);
+    shot("6a-palette-colour-row");
 
     tabs->setCurrentIndex(1);
     shot("7-classes-start");

@@ -63,6 +63,8 @@ void Step(Harness& h, const QString& step) {
         Write_File(path, "1F00\r\n");
         h.dialogs.Answer(path);
         h.Click("cmdImp");
+    } else if (step == "drop") { // the next save question is answered "Non salvare"
+        h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     } else if (step == "save") {
         h.Click("cmdSalva");
     } else if (step == "new") {
@@ -164,14 +166,14 @@ void ComfortTest::unsavedShown_data() {
     QTest::newRow("loaded") << "" << false;
     QTest::newRow("modified") << "edit" << true;
     QTest::newRow("own colour back") << "same" << false;
-    QTest::newRow("edited back") << "edit, team, same" << false;
+    QTest::newRow("edited back") << "edit, drop, team, same" << false;
     QTest::newRow("pasted") << "paste" << true;
     QTest::newRow("imported") << "import" << true;
     QTest::newRow("saved") << "edit, save" << false;
     QTest::newRow("imported, saved") << "import, save" << false;
-    QTest::newRow("reset") << "edit, new" << false;
-    QTest::newRow("team reloaded") << "edit, team" << false;
-    QTest::newRow("other kit") << "edit, kit 2" << false;
+    QTest::newRow("reset") << "edit, drop, new" << false;
+    QTest::newRow("team reloaded") << "edit, drop, team" << false;
+    QTest::newRow("other kit") << "edit, drop, kit 2" << false;
     QTest::newRow("other kit edited") << "kit 2, edit" << true;
 }
 
@@ -231,8 +233,9 @@ void ComfortTest::closeAsks_data() {
     QTest::newRow("stay") << "edit" << true << SaveChoice::Stay << false << false;
     QTest::newRow("save refused") << "edit, image cut short" << true << SaveChoice::Save << false
                                   << false;
-    QTest::newRow("import pending")
-        << "import cancelled" << true << SaveChoice::Stay << false << false;
+    QTest::newRow("import cancelled, nothing read")
+        << "import cancelled" << false << SaveChoice::Stay << true << false;
+    QTest::newRow("import pending") << "import" << true << SaveChoice::Stay << false << false;
     QTest::newRow("wrong import, reset")
         << "import wrong" << false << SaveChoice::Stay << true << false;
 }

@@ -314,7 +314,8 @@ void CompareTest::importTicked() {
     QTest::mouseClick(h.Get<QToolButton>(QStringLiteral("cmdAnnullaSalvataggio")), Qt::LeftButton);
     QCOMPARE(Read_All(h.imagePath), original);
     QCOMPARE(h.Caption(3), slot3);
-    QVERIFY(h.dialogs.messages.back().text.contains(QStringLiteral("Squadre da other.bin")));
+    QCOMPARE(h.Get<QLabel>(QStringLiteral("statusOutcome"))->text(),
+             QStringLiteral("Salvataggio annullato: Squadre da other.bin"));
     QVERIFY(!h.Get<QToolButton>(QStringLiteral("cmdAnnullaSalvataggio"))->isEnabled());
 }
 
@@ -343,15 +344,20 @@ void CompareTest::importRefusesClashingClasses() {
 }
 
 void CompareTest::importAsksAboutUnsavedEdits_data() {
+    QTest::addColumn<int>("ticked"); // 3D index of the team ticked; Italy is shown
     QTest::addColumn<SaveChoice>("answer");
+    QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("imported");
-    QTest::newRow("stay") << SaveChoice::Stay << false;
-    QTest::newRow("drop the edit") << SaveChoice::Discard << true;
-    QTest::newRow("save the edit first") << SaveChoice::Save << true;
+    QTest::newRow("stay") << kItaly << SaveChoice::Stay << true << false;
+    QTest::newRow("drop the edit") << kItaly << SaveChoice::Discard << true << true;
+    QTest::newRow("save the edit first") << kItaly << SaveChoice::Save << true << true;
+    QTest::newRow("another team") << kIreland << SaveChoice::Stay << false << true;
 }
 
 void CompareTest::importAsksAboutUnsavedEdits() {
+    QFETCH(int, ticked);
     QFETCH(SaveChoice, answer);
+    QFETCH(bool, asked);
     QFETCH(bool, imported);
     Harness h;
     QVERIFY(h.Start());
@@ -363,15 +369,19 @@ void CompareTest::importAsksAboutUnsavedEdits() {
     QVERIFY(h.window->isWindowModified());
     const QByteArray original = Read_All(h.imagePath);
     const Compared shown = Compare_With(h, other);
-    QTest::mouseClick(Tick_Of(shown, kItaly), Qt::LeftButton);
+    QTest::mouseClick(Tick_Of(shown, ticked), Qt::LeftButton);
     h.dialogs.Answer_Save(answer);
     QTest::mouseClick(shown.view->findChild<QPushButton*>(QStringLiteral("cmdImportaSquadre")),
                       Qt::LeftButton);
-    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
-    QVERIFY2(h.dialogs.saveQuestions[0].contains(Team_Text(kItaly)),
-             qPrintable(h.dialogs.saveQuestions[0]));
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(asked ? 1 : 0));
+    if (asked)
+        QVERIFY2(h.dialogs.saveQuestions[0].contains(Team_Text(kItaly)),
+                 qPrintable(h.dialogs.saveQuestions[0]));
     QCOMPARE(Read_All(h.imagePath) != original, imported);
-    if (imported) {
+    // Edits stay unless dropped or saved; those of a team the import leaves alone are not asked
+    // about.
+    QCOMPARE(h.window->isWindowModified(), !asked || answer == SaveChoice::Stay);
+    if (imported && ticked == kItaly) {
         QCOMPARE(h.Caption(3), QStringLiteral("1F00"));
         const Span kit = Field(Kit_Pos(kItaly, 1), 30);
         QCOMPARE(Read_All(h.imagePath).mid(kit.begin, 30), Read_All(other).mid(kit.begin, 30));

@@ -3,11 +3,13 @@
 
 #include "fixture.h"
 
+#include <hashes.h>
 #include <journal.h>
 #include <language.h>
 #include <sample.h>
 #include <sector.h>
 #include <settings.h>
+#include <transaction.h>
 
 #include <QAction>
 #include <QDialog>
@@ -23,6 +25,8 @@
 #include <QUrl>
 
 using namespace fixture;
+
+Q_DECLARE_METATYPE(vt::ui::SaveChoice)
 
 namespace {
 
@@ -75,6 +79,12 @@ QString Damaged_Sample(const QTemporaryDir& dir, std::uint64_t damaged) {
     const char byte = file.peek(1).at(0);
     file.write(QByteArray(1, char(byte ^ 0x5A)));
     return path;
+}
+
+void Write_All(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
 }
 
 // The mnemonic keys that more than one of `texts` claims.
@@ -133,8 +143,13 @@ class DesktopTest : public QObject {
     void startSize_data();
     void startSize();
     void lastFolders();
+    void checkAsksBeforeRepair_data();
+    void checkAsksBeforeRepair();
     void check_data();
     void check();
+    void proof();
+    void tickedRepair();
+    void saveThroughSheet();
     void english();
     void languageSetting();
 };
@@ -342,6 +357,41 @@ void DesktopTest::lastFolders() {
         QCOMPARE(request.folder, h.ProgramFolder());
 }
 
+void DesktopTest::checkAsksBeforeRepair_data() {
+    QTest::addColumn<int>("answer"); // 0 "Ripara", 1 "Chiudi"
+    QTest::addColumn<vt::ui::SaveChoice>("choice");
+    QTest::newRow("closed: nothing asked") << 1 << vt::ui::SaveChoice::Stay;
+    QTest::newRow("repair, stay") << 0 << vt::ui::SaveChoice::Stay;
+    QTest::newRow("repair, drop") << 0 << vt::ui::SaveChoice::Discard;
+}
+
+// The check only reads: unsaved edits are asked about once the user asks for the repair.
+void DesktopTest::checkAsksBeforeRepair() {
+    QFETCH(int, answer);
+    QFETCH(vt::ui::SaveChoice, choice);
+    Harness h;
+    h.imagePath = Damaged_Sample(h.dir, 1135);
+    const QByteArray before = Read_All(h.imagePath);
+    QVERIFY(h.Start());
+    h.Pick(QStringLiteral("cboSeqSQ"), 0);
+    h.Click(QStringLiteral("optByte8"));
+    for (const char* slider : {"HScroll1", "HScroll3"}) // magenta, no colour of the sample's kits
+        QTest::keyClick(h.Get<QScrollBar>(QString::fromLatin1(slider)), Qt::Key_End);
+    QTest::keyClick(h.Get<QScrollBar>(QStringLiteral("HScroll2")), Qt::Key_Home);
+    h.Click(QStringLiteral("cmdMod"));
+    QVERIFY(h.window->isWindowModified());
+    const QStringList edited = h.Captions();
+    h.dialogs.Answer_Button(answer);
+    h.dialogs.Answer_Save(choice);
+    Action(h, "actVerifica")->trigger();
+    QCOMPARE(h.dialogs.questions.size(), 1u); // the check ran and told what it found
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(answer == 0 ? 1 : 0));
+    const bool repaired = answer == 0 && choice == vt::ui::SaveChoice::Discard;
+    QCOMPARE(Read_All(h.imagePath) != before, repaired);
+    QCOMPARE(h.Captions() == edited, !repaired);
+    QCOMPARE(h.window->isWindowModified(), !repaired);
+}
+
 void DesktopTest::check_data() {
     QTest::addColumn<int>("answer"); // the button pressed on the result: 0 "Ripara", 1 "Chiudi"
     QTest::newRow("repaired") << 0;
@@ -399,6 +449,159 @@ void DesktopTest::check() {
     QVERIFY(sound.Message_Texts()[0].contains(
         QStringLiteral("Senza sincronismo (audio o dati non grezzi): %1")
             .arg(kImageBytes / qint64(vt::kSectorSize))));
+}
+
+// "Verifica immagine" through a CUE sheet after a save: the hashes of the image, of its original
+// and of each track, and the match of each in the DAT chosen once.
+void DesktopTest::proof() {
+    Harness h;
+    const QString data = h.dir.filePath(QStringLiteral("Calcio.bin"));
+    const QString audio = h.dir.filePath(QStringLiteral("Calcio (Track 2).bin"));
+    const QString cue = h.dir.filePath(QStringLiteral("Calcio.cue"));
+    QVERIFY(vt::Make_Sample_Image(QFile::encodeName(data).toStdString()).ok);
+    const QByteArray original = Read_All(data);
+    Write_All(audio, QByteArray(20 * int(vt::kSectorSize), '\x11'));
+    Write_All(cue, "FILE \"Calcio.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                   "FILE \"Calcio (Track 2).bin\" BINARY\n  TRACK 02 AUDIO\n"
+                   "    INDEX 01 00:00:00\n");
+    {
+        vt::Image image;
+        QVERIFY(image.Open_Image(QFile::encodeName(data).toStdString()).ok);
+        const vt::ByteRun run{1000001, vt::Bytes(4, 0x42)};
+        QVERIFY(vt::Save_Runs(image, std::span(&run, 1), {"prova"}).ok);
+    }
+    const auto sha1 = [](const QByteArray& bytes) {
+        return QString::fromStdString(
+            vt::Hash_Bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                     std::size_t(bytes.size())))
+                .sha1);
+    };
+    const QString dat = h.dir.filePath(QStringLiteral("redump.dat"));
+    Write_All(dat,
+              QStringLiteral("<datafile><game name=\"Calcio (Europe)\"><rom name=\"Calcio.bin\" "
+                             "size=\"%1\" sha1=\"%2\"/></game><game name=\"Altro\"><rom "
+                             "name=\"a.bin\" size=\"1\" sha1=\"%2\"/></game></datafile>")
+                  .arg(original.size())
+                  .arg(sha1(original).toUpper())
+                  .toUtf8());
+
+    h.imagePath = cue;
+    QVERIFY(h.Start());
+    // A file that is no DAT is refused and not remembered.
+    h.dialogs.Answer(data);
+    Action(h, "actSceltaDat")->trigger();
+    QCOMPARE(h.Message_Texts().size(), 1);
+    QVERIFY2(h.Message_Texts()[0].startsWith(QStringLiteral("File DAT non usato.")),
+             qPrintable(h.Message_Texts()[0]));
+    QCOMPARE(vt::ui::Dat_Setting(), QString());
+
+    h.dialogs.Answer(dat);
+    Action(h, "actSceltaDat")->trigger();
+    QCOMPARE(vt::ui::Dat_Setting(), dat);
+    QCOMPARE(h.Message_Texts().size(), 2);
+    const QString text = h.Message_Texts()[1];
+    const QString now = sha1(Read_All(data));
+    for (const QString& part :
+         {QStringLiteral("Hash di Calcio.bin:\n"),
+          QStringLiteral("SHA-1: %1\nDAT: nessuna corrispondenza\nOriginale, prima del primo "
+                         "salvataggio:\n")
+              .arg(now),
+          QStringLiteral("SHA-1: %1\nDAT: Calcio (Europe) (Calcio.bin)\nTraccia 1 (Calcio.bin):\n")
+              .arg(sha1(original)),
+          QStringLiteral("Traccia 2 (Calcio (Track 2).bin):\n"),
+          QStringLiteral("SHA-1: %1\n").arg(sha1(Read_All(audio))),
+          QStringLiteral("Foglio CUE (Calcio.cue):\n")})
+        QVERIFY2(text.contains(part), qPrintable(text + "\n--- missing:\n" + part));
+    QVERIFY(!text.contains(QStringLiteral("Altro")));
+
+    // Remembered: the next check matches again without asking.
+    Action(h, "actVerifica")->trigger();
+    QCOMPARE(h.dialogs.requests.size(), 2u);
+    QCOMPARE(h.Message_Texts().size(), 3);
+    QVERIFY(h.Message_Texts()[2].contains(QStringLiteral("DAT: Calcio (Europe) (Calcio.bin)")));
+}
+
+// With several damaged sectors "Ripara" lists them ticked; only those left ticked are repaired.
+void DesktopTest::tickedRepair() {
+    Harness h;
+    h.imagePath = Damaged_Sample(h.dir, 1135);
+    {
+        QFile file(h.imagePath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(qint64(1000 * vt::kSectorSize + vt::kUserDataOffset + 7)));
+        QVERIFY(file.write("\x01", 1) == 1);
+    }
+    QVERIFY(h.Start());
+    h.dialogs.Answer_Button(0);                  // Ripara
+    h.dialogs.Answer_Ticks(std::vector<int>{1}); // sector 1135 only
+    Action(h, "actVerifica")->trigger();
+    QVERIFY2(h.dialogs.questions[0].message.text.contains(QStringLiteral("protezione dalla copia")),
+             qPrintable(h.dialogs.questions[0].message.text));
+    QCOMPARE(h.dialogs.tickLists.size(), 1u);
+    QCOMPARE(h.dialogs.tickLists[0],
+             QStringList({QStringLiteral("Settore 1000"), QStringLiteral("Settore 1135")}));
+    QCOMPARE(h.Message_Texts().back(),
+             QStringLiteral("Settori riparati: 1135.\nLa riparazione si può annullare come ogni "
+                            "altro salvataggio."));
+    h.window->close();
+    QCOMPARE(Damaged(h.imagePath), std::vector<std::uint64_t>{1000});
+
+    // Nothing left ticked, or the list cancelled: nothing written.
+    Harness again;
+    again.imagePath = Damaged_Sample(again.dir, 1135);
+    {
+        QFile file(again.imagePath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(qint64(3 * vt::kSectorSize + vt::kUserDataOffset + 7)));
+        QVERIFY(file.write("\x01", 1) == 1);
+    }
+    const QByteArray before = Read_All(again.imagePath);
+    QVERIFY(again.Start());
+    again.dialogs.Answer_Button(0);
+    again.dialogs.Answer_Ticks(std::vector<int>{});
+    Action(again, "actVerifica")->trigger();
+    QCOMPARE(again.Message_Texts().back(),
+             QStringLiteral("Nessun settore scelto: nulla è stato scritto."));
+    again.dialogs.Answer_Button(0);
+    again.dialogs.Answer_Ticks(std::nullopt);
+    const std::size_t messages = again.dialogs.messages.size();
+    Action(again, "actVerifica")->trigger();
+    QCOMPARE(again.dialogs.messages.size(), messages);
+    QCOMPARE(again.dialogs.tickLists.size(), 2u);
+    QVERIFY(Read_All(again.imagePath) == before);
+}
+
+// An image opened through a one-file CUE sheet: a save goes into the data track, the audio track
+// after it and the sheet stay as they were, and the journal lies beside the file.
+void DesktopTest::saveThroughSheet() {
+    Harness h;
+    const QString disc = h.dir.filePath(QStringLiteral("disc.bin"));
+    QVERIFY(vt::Make_Sample_Image(QFile::encodeName(disc).toStdString()).ok);
+    const QByteArray data = Read_All(disc);
+    const QByteArray audio(300 * int(vt::kSectorSize), '\x5A');
+    Write_All(disc, data + audio);
+    const QString cue = h.dir.filePath(QStringLiteral("disc.cue"));
+    const QByteArray sheet =
+        "FILE \"DISC.BIN\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+        "  TRACK 02 AUDIO\n    INDEX 01 00:16:00\n";
+    Write_All(cue, sheet);
+    h.imagePath = cue;
+    QVERIFY(h.Start());
+    QCOMPARE(h.Message_Texts(), QStringList());
+
+    h.Pick(QStringLiteral("cboSeqSQ"), 0);
+    h.Click(QStringLiteral("optByte3"));
+    auto* red = h.Get<QScrollBar>(QStringLiteral("HScroll1"));
+    red->setValue(red->value() == 0 ? 96 : 0);
+    h.Click(QStringLiteral("cmdMod"));
+    h.Click(QStringLiteral("cmdSalva"));
+    const QByteArray after = Read_All(disc);
+    QCOMPARE(after.size(), data.size() + audio.size());
+    QVERIFY(after.left(data.size()) != data);
+    QVERIFY(after.mid(data.size()) == audio);
+    QVERIFY(Read_All(cue) == sheet);
+    QVERIFY(QFile::exists(disc + QStringLiteral(".journal")));
+    QVERIFY(vt::ui::Recent_Images().value(0) == cue);
 }
 
 void DesktopTest::english() {
@@ -464,8 +667,8 @@ void DesktopTest::english() {
         QCOMPARE(h.Get<QLabel>(QStringLiteral("statusOutcome"))->text(),
                  QStringLiteral("Saved: Ireland, Kit 1"));
         h.Click(QStringLiteral("cmdAnnullaSalvataggio"));
-        QCOMPARE(h.Message_Texts().constLast(),
-                 QStringLiteral("Save undone:\nPalette Ireland, 1^ Divisa"));
+        QCOMPARE(h.Get<QLabel>(QStringLiteral("statusOutcome"))->text(),
+                 QStringLiteral("Save undone: Palette Ireland, 1^ Divisa"));
     }
     // Italian, the window's own language, needs no file of ours.
     const auto translators = vt::ui::Install_Translations(QStringLiteral("it"));

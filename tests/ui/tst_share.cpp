@@ -102,6 +102,7 @@ class ShareTest : public QObject {
     void paletteImportDropsThePreview();
     void refusedPalettes_data();
     void refusedPalettes();
+    void preparedForEmulator();
 };
 
 void ShareTest::exportedPatchGivesTheSavedImage_data() {
@@ -132,8 +133,8 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     QCOMPARE(h.dialogs.saveRequests[0].filters.first(), QStringLiteral("Patch PPF (*.ppf)"));
     QVERIFY(h.dialogs.saveRequests[0].filters.join(' ').contains(QStringLiteral("*.xdelta")));
     QCOMPARE(h.dialogs.patchExportQuestions, exportQuestions);
-    QVERIFY2(Last_Message(h).startsWith(QStringLiteral("Patch creata con successo")),
-             qPrintable(Last_Message(h)));
+    const QString told = h.Get<QLabel>(QStringLiteral("statusOutcome"))->text();
+    QVERIFY2(told.startsWith(QStringLiteral("Patch esportata: ") + name), qPrintable(told));
     // The next patch dialog starts where this one ended.
     h.dialogs.Answer_Cancel();
     Trigger(h, "actApplicaPatch");
@@ -183,6 +184,53 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     other.Click(QStringLiteral("cmdAnnullaSalvataggio"));
     QCOMPARE(Read_All(other.imagePath), untouched);
     QCOMPARE(other.Captions().at(7), QStringLiteral("0000"));
+}
+
+// "Prepara per emulatore…": the sidecar beside the image after the question, the image back to
+// its original as one save, and "Applica patch…" with the sidecar bringing the edits back.
+void ShareTest::preparedForEmulator() {
+    Harness h;
+    QVERIFY(h.Start());
+    const QByteArray untouched = Read_All(h.imagePath);
+    Trigger(h, "actPreparaEmulatore"); // nothing saved: nothing to prepare, nothing asked
+    QVERIFY(h.dialogs.questions.empty());
+    QVERIFY2(Last_Message(h).contains(QStringLiteral("nulla da preparare")),
+             qPrintable(Last_Message(h)));
+
+    h.Pick(QStringLiteral("cboSeqSQ"), 0);
+    const QStringList shownBefore = h.Captions();
+    Save_Edit(h, 0, 8);
+    const QByteArray saved = Read_All(h.imagePath);
+    const QString sidecar = QFileInfo(h.imagePath).absolutePath() + QLatin1Char('/') +
+                            QFileInfo(h.imagePath).completeBaseName() + QStringLiteral(".ppf");
+    h.dialogs.Answer_Button(1); // Annulla
+    Trigger(h, "actPreparaEmulatore");
+    QCOMPARE(h.dialogs.questions.size(), 1u);
+    QVERIFY(h.dialogs.questions[0].message.text.contains(QDir::toNativeSeparators(sidecar)));
+    QVERIFY(!QFile::exists(sidecar));
+    QCOMPARE(Read_All(h.imagePath), saved);
+
+    h.dialogs.Answer_Button(0); // Prepara
+    Trigger(h, "actPreparaEmulatore");
+    QVERIFY2(Last_Message(h).startsWith(QStringLiteral("Patch scritta: ")),
+             qPrintable(Last_Message(h)));
+    QCOMPARE(Read_All(h.imagePath), untouched);
+    QCOMPARE(h.Captions(), shownBefore); // the window shows the original again
+
+    h.dialogs.Answer(sidecar);
+    h.dialogs.Answer_Preview(true); // Applica
+    Trigger(h, "actApplicaPatch");
+    QCOMPARE(Read_All(h.imagePath), saved);
+
+    // Once more: the sidecar there is replaced only when the user says so.
+    const QByteArray patch = Read_All(sidecar);
+    h.dialogs.Answer_Button(0);
+    h.dialogs.Answer_Button(1); // do not replace
+    Trigger(h, "actPreparaEmulatore");
+    QCOMPARE(h.dialogs.questions.back().buttons,
+             QStringList({QStringLiteral("Sostituisci"), QStringLiteral("&Annulla")}));
+    QCOMPARE(Read_All(h.imagePath), saved);
+    QCOMPARE(Read_All(sidecar), patch);
 }
 
 void ShareTest::exportAsksForDescriptionAndUndoData() {
@@ -416,8 +464,8 @@ void ShareTest::paletteRoundTrip() {
     QCOMPARE(h.dialogs.saveRequests.size(), 1u);
     QCOMPARE(h.dialogs.saveRequests[0].fileName, QStringLiteral("PS_IRELAND_1.gpl"));
     QCOMPARE(h.dialogs.saveRequests[0].filters.size(), 3);
-    QVERIFY2(Last_Message(h).startsWith(QStringLiteral("Tavolozza creata con successo")),
-             qPrintable(Last_Message(h)));
+    const QString told = h.Get<QLabel>(QStringLiteral("statusOutcome"))->text();
+    QVERIFY2(told.startsWith(QStringLiteral("Tavolozza esportata: ")), qPrintable(told));
     QCOMPARE(vt::Palette_Format_Of(QFile::encodeName(path).toStdString()).has_value(), true);
 
     h.Pick(QStringLiteral("cboSeqSQ"), 3);

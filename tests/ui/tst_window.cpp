@@ -209,7 +209,6 @@ class WindowTest : public QObject {
     void takingBackAsksWithoutSave();
     void droppedEditsEndAPendingImport();
     void typedTeamTextKeepsEditsUnsaved();
-    void imageCheckAsksFirst();
     void questionsEscapeToTheirSafeAnswer();
     void commandStopsWhenTheSaveLeftNoImage();
     void accessibleNames();
@@ -289,7 +288,7 @@ void WindowTest::startup() {
         const vt::ui::FileRequest& request = h.dialogs.requests[0];
         QCOMPARE(request.folder, h.ProgramFolder());
         QCOMPARE(request.filters, QStringList({"Image CDRWIN (*.bin)", " Image CloneCD (*.img)",
-                                               " All Files (*.*)"}));
+                                               " All Files (*.*)", " CUE Sheet (*.cue)"}));
         QCOMPARE(request.selectedFilter, 0);
         QVERIFY(request.newNameAllowed);
     } else {
@@ -422,6 +421,7 @@ void WindowTest::teamChoiceRereadsAndShowsKit1() {
     QTest::keyClick(h.Get<QScrollBar>("HScroll1"), Qt::Key_End);
     h.Click("cmdMod");
     QVERIFY(h.Caption(2) != Slot_Text(31, 1, 2));
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Pick("cboSeqSQ", 31); // the same team again: read again from the image
     QCOMPARE(h.Captions(), Kit_Texts(31, 1));
     QVERIFY(!h.Get<QRadioButton>("optByte2")->isChecked());
@@ -601,10 +601,12 @@ void WindowTest::kitPictureFollowsCaptions() {
     const QString kitFile = h.dir.filePath("red.ADD");
     Write_File(kitFile, QByteArray("1F00").repeated(30) + "\r\n");
     h.dialogs.Answer(kitFile);
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Click("cmdImp");
     QCOMPARE(Kit_Pixel(h, kShorts), QColor(255, 0, 0));
     QCOMPARE(Look_Of(h, 11).background, QColor(255, 0, 0));
 
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Click("cmdNew");
     QCOMPARE(Kit_Pixel(h, kShorts), QColor(Qt::black));
     QCOMPARE(Look_Of(h, 11).background, QColor(Qt::black));
@@ -623,7 +625,13 @@ void WindowTest::kitPictureOutlinesChosenZone() {
     QVERIFY(Outline_Pixels(h) > 20);
     QVERIFY(h.Get<QLabel>("imgKit")->pixmap().toImage() != shorts);
     QTest::keyClick(h.Get<QComboBox>("cboShirt"), Qt::Key_Down); // unselects every slot
-    QCOMPARE(Outline_Pixels(h), 0);
+    // "Modifica Colore" still writes into slot 9: its zone and its swatch stay outlined.
+    QVERIFY(!h.Get<QRadioButton>("optByte9")->isChecked());
+    QVERIFY(Outline_Pixels(h) > 20);
+    for (int slot = 1; slot <= 15; ++slot)
+        QCOMPARE(h.Get<vt::ui::SwatchLabel>(QStringLiteral("lblByte%1").arg(slot))->Is_Target(),
+                 slot == 9);
+    QCOMPARE(h.Seen("lblByte9", QPoint(1, 1)), vt::ui::Zone_Outline_Colour());
     QCOMPARE(h.Get<QLabel>("imgKit")->pixmap().devicePixelRatio(), h.window->devicePixelRatioF());
 }
 
@@ -672,6 +680,7 @@ void WindowTest::colourPicker() {
     h.Click("cmdMod");
     QCOMPARE(h.Caption(slot), answer.isValid() ? sum : caption);
 
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Click("cmdNew");
     QVERIFY(!pick->isEnabled());
 }
@@ -927,6 +936,7 @@ void WindowTest::failuresAfterFailedOpen() {
     h.Click("optBcA");
     h.Get<QTabWidget>("SSTab1")->setCurrentIndex(0);
     h.dialogs.Answer(h.dir.filePath("no/such/folder/other.bin"));
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard); // the class options
     h.Click("cmdOpen");
     QCOMPARE(h.dialogs.messages.size(), std::size_t(1));
     QVERIFY(h.dialogs.messages[0].text.startsWith("Impossibile aprire l'immagine CD.\n"));
@@ -1014,6 +1024,7 @@ void WindowTest::exportThenImportBothKits() {
     QCOMPARE(h.Captions(), Kit_Texts(0, 1));
 
     auto* kit = h.Get<QComboBox>("cboShirt");
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     QTest::keyClick(kit, Qt::Key_Down); // the import is pending: from the file, not the image
     QCOMPARE(h.Captions(), Kit_Texts(0, 2));
     h.Click("cmdSalva");
@@ -1231,7 +1242,7 @@ void WindowTest::importedCaptionThatIsNoColour() {
     QVERIFY(h.dialogs.messages.empty());
 
     // No swatch: a hatched panel that tells why; the kit's zone stays as drawn.
-    QCOMPARE(h.Get<QLabel>("lblByte1")->toolTip(), QStringLiteral("Non è un colore"));
+    QVERIFY(h.Get<QLabel>("lblByte1")->toolTip().endsWith(QStringLiteral("\nNon è un colore")));
     QVERIFY(Look_Of(h, 1).marginColours >= 2);
     QCOMPARE(Look_Of(h, 2).marginColours, 1);
     // The picker opens at the sliders' colour.
@@ -1255,6 +1266,7 @@ void WindowTest::teamChoiceWithFailingPendingKit() {
 
     // Choosing a team selects kit 1 first: that switch fails and resets the tab, and the choice
     // goes on from there with no team: the frame and the kit list are on, the slots empty.
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Pick("cboSeqSQ", 7);
     QCOMPARE(h.Message_Texts(), QStringList(kWrongFile));
     QCOMPARE(h.Get<QComboBox>("cboSeqSQ")->currentText(), QString());
@@ -1294,6 +1306,13 @@ void WindowTest::kitPick() {
     QTest::keyClick(h.Get<QScrollBar>("HScroll1"), Qt::Key_Right);
     h.Click("cmdMod");
     QVERIFY(h.Caption(2) != Slot_Text(10, shown + 1, 2));
+    const QStringList edited = h.Captions();
+    // "Annulla": the list shows the kit of the slots again, and the edit stays.
+    h.Pick("cboShirt", picked);
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
+    QCOMPARE(h.Get<QComboBox>("cboShirt")->currentIndex(), shown);
+    QCOMPARE(h.Captions(), edited);
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Pick("cboShirt", picked);
     QCOMPARE(h.Get<QComboBox>("cboShirt")->currentText() == kFirstKit, picked == 0);
     QCOMPARE(h.Captions(), Kit_Texts(10, picked + 1));
@@ -1483,6 +1502,7 @@ void WindowTest::reopenResetsBothTabs() {
     h.Pick("cboSeqSQ", 0);
     h.dialogs.Answer(kitFile);
     h.Click("cmdImp");
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     QTest::keyClick(h.Get<QComboBox>("cboShirt"), Qt::Key_Down);
     h.Get<QTabWidget>("SSTab1")->setCurrentIndex(1);
     h.Pick("cboSeqSq2", 0);
@@ -1491,7 +1511,11 @@ void WindowTest::reopenResetsBothTabs() {
     QVERIFY(!h.Get<QWidget>("optBcH")->isEnabled());
 
     h.dialogs.Answer(other.Path());
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard); // both tabs' edits, asked about once
     h.Click("cmdOpen");
+    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(2)); // the kit switch's, and this one
+    QVERIFY(h.dialogs.saveQuestions[1].contains(QStringLiteral("Ireland, 2^ Divisa")));
+    QVERIFY(h.dialogs.saveQuestions[1].contains(QStringLiteral("Le classi di colore di")));
     QCOMPARE(h.dialogs.requests.back().folder, h.ProgramFolder());
     QVERIFY(Held(other.Path()));
     QVERIFY(!Held(h.imagePath));
@@ -1674,7 +1698,9 @@ void WindowTest::undoAndRedoOfSaves() {
     h.Click("cmdAnnullaSalvataggio");
     QCOMPARE(Read_All(h.imagePath), afterPalette);
     QCOMPARE(h.Get<QLabel>("lblHome")->text(), storedHome);
-    QCOMPARE(h.Message_Texts(), QStringList("Salvataggio annullato:\nClassi Italy"));
+    QVERIFY(h.Message_Texts().isEmpty()); // a success is told in the status line
+    QCOMPARE(h.Get<QLabel>("statusOutcome")->text(),
+             QStringLiteral("Salvataggio annullato: Classi Italy"));
 
     // Ctrl+Z from the palette tab takes back the kit: its slots show the image again.
     h.Get<QTabWidget>("SSTab1")->setCurrentIndex(0);
@@ -1706,8 +1732,8 @@ void WindowTest::undoAndRedoOfSaves() {
     h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.Click("cmdAnnullaSalvataggio");
     h.Click("cmdAnnullaSalvataggio");
-    QCOMPARE(h.dialogs.messages.size(), 2);
-    QCOMPARE(h.dialogs.messages[1].icon, QMessageBox::Critical);
+    QCOMPARE(h.dialogs.messages.size(), 1); // the first undo's success is in the status line
+    QCOMPARE(h.dialogs.messages[0].icon, QMessageBox::Critical);
     QCOMPARE(Read_All(h.imagePath), Replaced(afterPalette, Kit_Pos(1, 1), "\x01\x02"));
 }
 
@@ -1790,7 +1816,7 @@ void Edit_White_Slot(Harness& h, int team) {
     h.Click("cmdMod");
 }
 
-QAction* Menu_Action(const Harness& h, const char* name) {
+[[maybe_unused]] QAction* Menu_Action(const Harness& h, const char* name) {
     auto* action = h.window->findChild<QAction*>(QString::fromLatin1(name));
     if (!action)
         qFatal("no action %s", name);
@@ -1870,17 +1896,6 @@ void WindowTest::typedTeamTextKeepsEditsUnsaved() {
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
 }
 
-void WindowTest::imageCheckAsksFirst() {
-    Harness h;
-    QVERIFY(h.Start());
-    Edit_White_Slot(h, 2);
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Stay);
-    Menu_Action(h, "actVerifica")->trigger();
-    QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
-    QVERIFY(h.dialogs.messages.empty()); // stayed: no check was run
-    QVERIFY(h.window->isWindowModified());
-}
-
 // Esc or the box's close button gives the answer that writes nothing.
 void WindowTest::questionsEscapeToTheirSafeAnswer() {
     QTimer::singleShot(0, [] {
@@ -1902,11 +1917,12 @@ void WindowTest::commandStopsWhenTheSaveLeftNoImage() {
     Edit_White_Slot(h, 2);
     QVERIFY(QFile::rename(h.imagePath, h.imagePath + ".moved"));
     QVERIFY(QDir().mkdir(h.imagePath)); // what the reopen finds in its place
-    const std::size_t dialogs = h.dialogs.requests.size();
+    Image other(h.dir.filePath("other.bin"));
+    h.dialogs.Answer(other.Path());
     h.dialogs.Answer_Save(vt::ui::SaveChoice::Save);
-    Menu_Action(h, "actApplicaPatch")->trigger();
+    h.Click("cmdOpen");
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
-    QCOMPARE(h.dialogs.requests.size(), dialogs); // no patch was asked for
+    QVERIFY(!Held(other.Path())); // the other image was not opened
 }
 
 QTEST_MAIN(WindowTest)

@@ -1,0 +1,243 @@
+#include "patchmerge.h"
+
+#include "changes.h"
+#include "fileio.h"
+#include "hextext.h"
+#include "patchinfo.h"
+#include "patchmake.h"
+#include "ppf.h"
+#include "sector.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <new>
+
+namespace vt {
+
+namespace {
+
+struct Change {
+    std::uint8_t value;
+    std::size_t patch; // 0-based
+};
+
+// Whether the byte at `offset` is a check byte of a sector valid in the image: those are made
+// anew for the merged data, so no patch's own can stand.
+class ValidSectors {
+  public:
+    explicit ValidSectors(const Image& image)
+        : image_(image), wholeBytes_(std::uint64_t(std::max<std::int64_t>(image.size(), 0)) /
+                                     kSectorSize * kSectorSize) {}
+    Result<bool> Check_Byte(std::uint64_t offset) {
+        if (offset >= wholeBytes_)
+            return false;
+        const std::uint64_t sector = offset / kSectorSize;
+        auto known = checked_.find(sector);
+        if (known == checked_.end()) {
+            Bytes bytes(kSectorSize);
+            if (Status read = image_.Read_Block(sector * kSectorSize, bytes.data(), kSectorSize);
+                !read)
+                return read;
+            const SectorCheck check = Check_Sector(ConstSectorBytes(bytes.data(), kSectorSize));
+            known = checked_
+                        .emplace(sector, check.checked && check.valid
+                                             ? Sector_Layout(check.kind).userEnd
+                                             : kSectorSize)
+                        .first;
+        }
+        return offset - sector * kSectorSize >= known->second;
+    }
+
+  private:
+    const Image& image_;
+    std::uint64_t wholeBytes_;
+    std::map<std::uint64_t, std::size_t> checked_; // sector -> where its check bytes begin
+};
+
+std::string Patch_Name(const std::string& path) {
+    return Printable_Field(std::filesystem::path(path).filename().string());
+}
+
+} // namespace
+
+MergedPatches Merge_Patches(const Image& image, const std::vector<std::string>& patches,
+                            const MergeOptions& options) {
+    MergedPatches merged;
+    std::map<std::uint64_t, Change> changes;
+    ValidSectors valid(image);
+    try {
+        for (std::size_t p = 0; p < patches.size(); ++p) {
+            const std::string name = Patch_Name(patches[p]);
+            const auto failed = [&](Status status, bool otherImage) {
+                merged.status = Status::Fail("Patch " + name + ": " + status.error, status.kind);
+                merged.failedPatch = p + 1;
+                merged.otherImage = otherImage;
+                return std::move(merged);
+            };
+            // One change of this patch: a byte whose new value differs from the image.
+            const auto add = [&](std::uint64_t offset, std::uint8_t value) -> Status {
+                auto check = valid.Check_Byte(offset);
+                if (!check)
+                    return check.status();
+                if (*check)
+                    return Status::Ok();
+                auto [it, fresh] = changes.try_emplace(offset, Change{value, p});
+                if (!fresh && it->second.value != value) {
+                    if (options.laterWins)
+                        it->second = {value, p};
+                    else if (std::string conflict = Field_Name(offset) + ": " +
+                                                    Patch_Name(patches[it->second.patch]) + " e " +
+                                                    name + " scrivono valori diversi";
+                             merged.conflicts.empty() || merged.conflicts.back() != conflict)
+                        merged.conflicts.push_back(std::move(conflict)); // a field once, not a byte
+                }
+                if (changes.size() > kMaxMergedBytes)
+                    return Status::Fail("le patch cambiano troppi byte per unirle");
+                return Status::Ok();
+            };
+            const OpenedSource opened = Open_Source(patches[p]);
+            if (!opened.status)
+                return failed(opened.status, false);
+            Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, opened.source.size)));
+            if (Status read = opened.source.read(0, head.data(), head.size()); !read)
+                return failed(read, false);
+            const PatchFormatInfo* format = Format_Of_Bytes(head);
+            if (!format)
+                return failed(Status::Fail("non è una patch PPF, xdelta, BPS o IPS"), false);
+            if (format->format == PatchFormat::Ppf) {
+                const OpenedPatch ppf = Open_Patch(patches[p]);
+                if (!ppf.patch)
+                    return failed(ppf.status, false);
+                const PatchPlan plan = Check_Patch(image, *ppf.patch, false, options.force);
+                if (!plan.status)
+                    return failed(plan.status, plan.otherImage);
+                if (Status walked = Walk_Ppf(
+                        *ppf.patch, &image,
+                        [&](std::uint64_t from, std::span<const std::uint8_t> now,
+                            std::span<const std::uint8_t>, std::span<const std::uint8_t> held) {
+                            for (std::size_t i = 0; i < now.size(); ++i)
+                                if (now[i] != held[i])
+                                    if (Status s = add(from + i, now[i]); !s)
+                                        return s;
+                            return Status::Ok();
+                        });
+                    !walked)
+                    return failed(walked, false);
+                continue;
+            }
+            const ByteSource source = Image_Source(image);
+            ChangeList list(source, std::size_t(kMaxMergedBytes));
+            const PatchReport report = format->read(opened.source, source, list, {options.force});
+            if (!report.status)
+                return failed(report.status, report.otherImage);
+            for (const ChangeList::Run& run : list.runs())
+                for (std::size_t i = 0; i < run.bytes.size(); ++i)
+                    if (Status s = add(run.offset + i, run.bytes[i]); !s)
+                        return failed(s, false);
+        }
+    } catch (const std::bad_alloc&) {
+        merged.status = Status::Fail("Memoria insufficiente per unire le patch");
+        return merged;
+    }
+    if (!merged.conflicts.empty()) {
+        merged.status = Status::Fail(merged.conflicts.size() == 1
+                                         ? std::string("Le patch si contraddicono in un punto")
+                                         : "Le patch si contraddicono in " +
+                                               std::to_string(merged.conflicts.size()) + " punti");
+        return merged;
+    }
+    for (const auto& [offset, change] : changes) {
+        if (!merged.runs.empty()) {
+            ByteRun& last = merged.runs.back();
+            if (std::uint64_t(last.position - 1) + last.bytes.size() == offset) {
+                last.bytes.push_back(change.value);
+                continue;
+            }
+        }
+        merged.runs.push_back({ImagePos(offset + 1), Bytes{change.value}});
+    }
+    return merged;
+}
+
+Status Write_Merged_Patch(const Image& image, const std::vector<ByteRun>& runs,
+                          const PatchFormatInfo& format, const std::string& out) {
+    // What the save of the merged changes would write, check bytes included.
+    struct Stretch {
+        std::uint64_t offset;
+        Bytes old, now;
+    };
+    std::vector<Stretch> planned;
+    const RunSource source = [&runs](std::uint64_t begin,
+                                     std::uint64_t end) -> Result<std::vector<ByteRun>> {
+        std::vector<ByteRun> window;
+        for (const ByteRun& run : runs) {
+            const std::uint64_t first = std::uint64_t(run.position - 1);
+            const std::uint64_t from = std::max(first, begin);
+            const std::uint64_t to = std::min(first + run.bytes.size(), end);
+            if (from < to)
+                window.push_back(
+                    {ImagePos(from + 1), Bytes(run.bytes.begin() + std::ptrdiff_t(from - first),
+                                               run.bytes.begin() + std::ptrdiff_t(to - first))});
+        }
+        return window;
+    };
+    if (Status plan = Plan_Save(image, source, false,
+                                [&](std::uint64_t offset, std::span<const std::uint8_t> old,
+                                    std::span<const std::uint8_t> now) {
+                                    planned.push_back({offset, Bytes(old.begin(), old.end()),
+                                                       Bytes(now.begin(), now.end())});
+                                    return Status::Ok();
+                                });
+        !plan)
+        return plan;
+    const std::vector<KeptFile> kept = Image_Files(image.path());
+    if (format.format == PatchFormat::Ppf) {
+        Patch patch;
+        patch.version = 3;
+        patch.hasUndo = true;
+        ReadResult block =
+            image.Read_Bytes(ImagePos(patch.blockCheckOffset() + 1), kPpfBlockCheckBytes);
+        if (!block.status)
+            return block.status;
+        if (block.got == kPpfBlockCheckBytes)
+            patch.blockCheck = block.bytes;
+        for (const Stretch& s : planned)
+            for (std::size_t i = 0; i < s.now.size();) {
+                // Records of the bytes that change, not of whole sectors.
+                if (s.now[i] == s.old[i]) {
+                    ++i;
+                    continue;
+                }
+                std::size_t j = i;
+                while (j < s.now.size() && s.now[j] != s.old[j])
+                    ++j;
+                Add_Records(patch, s.offset + i, std::span(s.now).subspan(i, j - i),
+                            std::span(s.old).subspan(i, j - i));
+                i = j;
+            }
+        const Bytes bytes = Encode_Ppf3(patch);
+        return Write_File_Safely(out, Existing::Replace, kept,
+                                 [&](int fd) { return Write_All(fd, bytes.data(), bytes.size()); });
+    }
+    const ByteSource original = Image_Source(image);
+    const ByteSource modified{
+        original.size, [&](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+            if (Status read = original.read(offset, into, count); !read)
+                return read;
+            for (const Stretch& s : planned) {
+                const std::uint64_t from = std::max(offset, s.offset);
+                const std::uint64_t to = std::min(offset + count, s.offset + s.now.size());
+                if (from < to)
+                    std::copy(s.now.begin() + std::ptrdiff_t(from - s.offset),
+                              s.now.begin() + std::ptrdiff_t(to - s.offset),
+                              into + (from - offset));
+            }
+            return Status::Ok();
+        }};
+    return Write_File_Safely(out, Existing::Replace, kept, [&](int fd) {
+        return Write_Patch_To(format, original, modified, fd);
+    });
+}
+
+} // namespace vt
