@@ -39,13 +39,6 @@ namespace {
 
 constexpr int kMaxIndexDigits = 4; // longer digit runs cannot be a team index
 
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string_view List_Label(TeamList list) {
     return list == TeamList::List2D ? "2D" : "3D";
 }
@@ -226,8 +219,9 @@ ImagePos Kit_End(int team, int kit) {
 
 std::vector<std::string> Kit_Slots(std::string_view kitText) {
     std::vector<std::string> slots;
-    for (std::size_t i = 0; i < kitText.size(); i += 4)
-        slots.emplace_back(kitText.substr(i, 4));
+    for (const std::string_view caption : Kit_Captions(kitText))
+        if (!caption.empty())
+            slots.emplace_back(caption);
     return slots;
 }
 
@@ -300,7 +294,7 @@ int Save_Palette(const ParsedArgs& args, int team, int kit, const std::string& s
 }
 
 int Cmd_Teams(const ParsedArgs& args) {
-    const std::string listArg = Lower(args.value("--list", "2d"));
+    const std::string listArg = Ascii_Case(args.value("--list", "2d"), Case::Lower);
     if (listArg != "2d" && listArg != "3d")
         return Fail(kExitUsage, "Lista non valida: \"" + args.value("--list") + "\" (2d o 3d)");
     const TeamList list = listArg == "2d" ? TeamList::List2D : TeamList::List3D;
@@ -443,8 +437,8 @@ int Cmd_Classes(const ParsedArgs& args) {
     if (!stored.status)
         return Fail(kExitFailed, "Lettura delle classi non riuscita: " + stored.status.error);
 
-    const auto home = Val_Col(stored.homeCode);
-    const auto away = Val_Col(stored.awayCode);
+    const auto home = Class_Name_For_Code(stored.homeCode);
+    const auto away = Class_Name_For_Code(stored.awayCode);
     if (!args.has("--json")) {
         return Emit("HOME\t" + stored.homeCode + "\t" + std::string(home.value_or("-")) + "\n" +
                     "AWAY\t" + stored.awayCode + "\t" + std::string(away.value_or("-")) + "\n");

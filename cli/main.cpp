@@ -3,6 +3,7 @@
 #include "output.h"
 
 #include "fileio.h"
+#include "palettefile.h"
 
 #include <algorithm>
 #include <array>
@@ -74,6 +75,41 @@ struct Command {
 };
 
 constexpr std::size_t kColourArgs = 15;
+
+// The palette commands' texts name every format of the core's table.
+std::string Palette_Formats_Listed(std::string_view PaletteFormatRow::*field,
+                                   std::string_view before, std::string_view last = " o ") {
+    return Palette_Formats_Text(field, before, ", ", last);
+}
+
+std::string Palette_Formats_Described() {
+    std::string text;
+    for (const PaletteFormatRow& row : Palette_Formats())
+        text += std::string(text.empty() ? "" : ", ") + "." + std::string(row.extension) + " (" +
+                std::string(row.described) + ")";
+    return text;
+}
+
+const std::string kExportPaletteSummary = "esporta i colori di una divisa come tavolozza " +
+                                          Palette_Formats_Listed(&PaletteFormatRow::name, "");
+const std::string kExportPaletteDetails =
+    "Scrive i quindici colori della divisa, il primo per primo, in FILE; il formato viene "
+    "dall'estensione: " +
+    Palette_Formats_Described() +
+    ". Ogni livello da 0 a 31 diventa (livello * 255 + 15) / 31.\n"
+    "  --all  le due divise di tutte le squadre nella cartella di --dir, nel formato di "
+    "--format (" +
+    Palette_Formats_Listed(&PaletteFormatRow::extension, "") +
+    "), con i nomi dei file kit: PS_<nome>_1.gpl e PS_<nome>_2.gpl; un percorso per riga\n";
+const std::string kImportPaletteSummary = "importa una tavolozza " +
+                                          Palette_Formats_Listed(&PaletteFormatRow::name, "") +
+                                          " in una divisa e la salva";
+const std::string kImportPaletteDetails =
+    "Legge i quindici colori di FILE (" +
+    Palette_Formats_Listed(&PaletteFormatRow::extension, ".") +
+    "); ogni canale diventa il livello più vicino (valore * 31 / 255, arrotondato) e ogni colore "
+    "tiene il bit alto che ha nell'immagine. Un file con un numero di colori diverso da 15 o una "
+    "riga non valida: nulla scritto.\n";
 
 const std::array kCommands{
     Command{
@@ -173,21 +209,10 @@ const std::array kCommands{
             kStepsOptions, 1, 1, Cmd_Redo},
     Command{"export-palette",
             "IMMAGINE SQUADRA --kit 1|2 FILE | IMMAGINE --all --dir CARTELLA --format FORMATO",
-            "esporta i colori di una divisa come tavolozza GIMP, JASC o Adobe",
-            "Scrive i quindici colori della divisa, il primo per primo, in FILE; il formato viene "
-            "dall'estensione: .gpl (GIMP), .pal (JASC-PAL), .act (tabella colori Adobe). Ogni "
-            "livello da 0 a 31 diventa (livello * 255 + 15) / 31.\n"
-            "  --all  le due divise di tutte le squadre nella cartella di --dir, nel formato di "
-            "--format (gpl, pal o act), con i nomi dei file kit: PS_<nome>_1.gpl e "
-            "PS_<nome>_2.gpl; un percorso per riga\n",
-            kExportPaletteOptions, 1, 3, Cmd_Export_Palette},
-    Command{"import-palette", "IMMAGINE FILE SQUADRA --kit 1|2",
-            "importa una tavolozza GIMP, JASC o Adobe in una divisa e la salva",
-            "Legge i quindici colori di FILE (.gpl, .pal o .act); ogni canale diventa il livello "
-            "più vicino (valore * 31 / 255, arrotondato) e ogni colore tiene il bit alto che ha "
-            "nell'immagine. Un file con un numero di colori diverso da 15 o una riga non valida: "
-            "nulla scritto.\n",
-            kKitOptions, 3, 3, Cmd_Import_Palette},
+            kExportPaletteSummary, kExportPaletteDetails, kExportPaletteOptions, 1, 3,
+            Cmd_Export_Palette},
+    Command{"import-palette", "IMMAGINE FILE SQUADRA --kit 1|2", kImportPaletteSummary,
+            kImportPaletteDetails, kKitOptions, 3, 3, Cmd_Import_Palette},
     Command{
         "make-patch",
         "ORIGINALE MODIFICATA PATCH [--format ppf|xdelta|bps|ips] [--description TESTO] "

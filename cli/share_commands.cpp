@@ -69,11 +69,15 @@ int Export_All(const ParsedArgs& args, bool palettes) {
     std::optional<PaletteFormat> format;
     if (palettes) {
         if (!args.has("--dir") || !args.has("--format"))
-            return Fail(kExitUsage, "Con --all servono --dir DIR e --format gpl|pal|act");
+            return Fail(kExitUsage,
+                        "Con --all servono --dir DIR e --format " +
+                            Palette_Formats_Text(&PaletteFormatRow::extension, "", "|", "|"));
         format = Palette_Format_Named(args.value("--format"));
         if (!format)
             return Fail(kExitUsage,
-                        "Formato non valido: \"" + args.value("--format") + "\" (gpl, pal o act)");
+                        "Formato non valido: \"" + args.value("--format") + "\" (" +
+                            Palette_Formats_Text(&PaletteFormatRow::extension, "", ", ", " o ") +
+                            ")");
     }
     const std::string dir = args.value("--dir");
     Image image;
@@ -129,7 +133,9 @@ int Cmd_Export_Palette(const ParsedArgs& args) {
     const int kit = picked->kit;
     const std::string& out = args.positional[2];
     if (!Palette_Format_Of(out))
-        return Fail(kExitUsage, "Formato sconosciuto per " + out + " (.gpl, .pal o .act)");
+        return Fail(kExitUsage,
+                    "Formato sconosciuto per " + out + " (" +
+                        Palette_Formats_Text(&PaletteFormatRow::extension, ".", ", ", " o ") + ")");
     Image image;
     if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly))
         return rc;
@@ -152,7 +158,9 @@ int Cmd_Import_Palette(const ParsedArgs& args) {
     const int team = picked->team;
     const int kit = picked->kit;
     if (!Palette_Format_Of(file))
-        return Fail(kExitUsage, "Formato sconosciuto per " + file + " (.gpl, .pal o .act)");
+        return Fail(kExitUsage,
+                    "Formato sconosciuto per " + file + " (" +
+                        Palette_Formats_Text(&PaletteFormatRow::extension, ".", ", ", " o ") + ")");
     const auto palette = Read_Palette_File(file);
     if (!palette)
         return Fail(kExitFailed,
@@ -334,6 +342,10 @@ int Cmd_Apply_Patch(const ParsedArgs& args) {
                 return kExitUsage;
             return Apply_Other_Format(args, patchPath, opened, *save);
         }
+        if (opened.status && !format)
+            return Fail(kExitFailed, "Patch non applicata: " + Quoted(patchPath) +
+                                         ": Non è una patch PPF, xdelta, BPS o IPS: il file non "
+                                         "comincia come nessuna di esse: nulla è stato scritto");
     }
     const OpenedPatch opened = Open_Patch(patchPath);
     if (!opened.status)

@@ -115,7 +115,7 @@ std::string Field_Name(std::uint64_t offset) {
 }
 
 std::string Class_Text(const std::string& code) {
-    const auto name = Val_Col(code);
+    const auto name = Class_Name_For_Code(code);
     return name ? std::string(*name) : code;
 }
 

@@ -56,7 +56,7 @@ std::string_view Clash_Group_Name(ClashGroup group) {
     return {};
 }
 
-std::optional<std::string_view> Val_Col(std::string_view classCode) {
+std::optional<std::string_view> Class_Name_For_Code(std::string_view classCode) {
     for (const ColourClass& c : kClasses)
         if (c.code == classCode)
             return c.name;

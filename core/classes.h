@@ -30,7 +30,7 @@ const std::array<ColourClass, kClassCount>& Colour_Classes();
 std::string_view Clash_Group_Name(ClashGroup group); // "light", "dark", ...
 
 // Class name for a class code (exact comparison), or nullopt.
-std::optional<std::string_view> Val_Col(std::string_view classCode);
+std::optional<std::string_view> Class_Name_For_Code(std::string_view classCode);
 // Index 0..7 of a class by name (case-insensitive), or -1.
 int Find_Class(std::string_view name);
 bool Classes_Clash(int classA, int classB);

@@ -70,11 +70,11 @@ std::string Channel_Text(Channel channel, int sliderPosition) {
     return "0000";
 }
 
-std::string Color(std::string_view t5, std::string_view t6, std::string_view t7) {
+std::string Sum_Channel_Texts(std::string_view red, std::string_view green, std::string_view blue) {
     std::string text;
     for (std::size_t p = 0; p < kColourDigits; ++p) {
         int sum = 0;
-        for (std::string_view t : {t5, t6, t7}) {
+        for (std::string_view t : {red, green, blue}) {
             // The last digit is the text's last character, whatever its length.
             const std::size_t index = p + 1 == kColourDigits && !t.empty() ? t.size() - 1 : p;
             sum += Digit_At(t, index);
@@ -93,7 +93,7 @@ std::optional<SliderPositions> Invert_Color(std::string_view colourText) {
                            colour->topBit ? kSliderMax : kSliderStep * colour->blue};
 }
 
-std::string ConvHexDec(std::string& hexSt) {
+std::string Hex_To_Decimal_Text(std::string& hexSt) {
     std::erase(hexSt, ' ');
     if (hexSt.empty() || hexSt.size() > kMaxDecimalDigits)
         return {};

@@ -21,14 +21,14 @@ struct SliderPositions {
 // Text of one channel's share of a value at slider position 0..248 ("1F00" for red at 248).
 std::string Channel_Text(Channel channel, int sliderPosition);
 // Digit-wise hex sum of three channel texts; missing or non-hex characters count 0.
-std::string Color(std::string_view t5, std::string_view t6, std::string_view t7);
+std::string Sum_Channel_Texts(std::string_view red, std::string_view green, std::string_view blue);
 // Slider positions for a colour text. Hex digits of either case are read; any text that is not
 // exactly four hex digits gives nullopt (callers then leave the sliders as they are).
 std::optional<SliderPositions> Invert_Color(std::string_view colourText);
 // Removes blanks from hexSt (in place) and gives the decimal text of the rest read as one hex
 // number (digits of either case); "" for an empty rest, for any other character, or for more
 // than 15 digits.
-std::string ConvHexDec(std::string& hexSt);
+std::string Hex_To_Decimal_Text(std::string& hexSt);
 // Preview behind the composed colour: the slider positions themselves as intensities.
 Rgb8 Preview_Colour(SliderPositions positions);
 

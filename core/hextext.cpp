@@ -47,6 +47,15 @@ std::string_view Trim_Blanks(std::string_view text, std::string_view blanks) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+std::string Ascii_Case(std::string_view text, Case to) {
+    const char from = to == Case::Lower ? 'A' : 'a';
+    std::string out(text);
+    for (char& c : out)
+        if (c >= from && c <= from + 25)
+            c = char(c - from + (to == Case::Lower ? 'a' : 'A'));
+    return out;
+}
+
 std::string Printable_Text(std::string_view text) {
     std::string out;
     for (const char c : text) {

@@ -126,13 +126,12 @@ KitTexts Split_Kit_Line(std::string_view line) {
 }
 
 std::optional<std::array<std::string, 15>> Fill_Slot_Texts(std::string kitText) {
-    constexpr std::size_t kCaptionChars = 4;
     std::array<std::string, 15> captions;
     for (std::string& caption : captions) {
         if (kitText.empty())
             return std::nullopt;
-        caption = kitText.substr(0, kCaptionChars);
-        kitText.erase(0, std::min(kCaptionChars, kitText.size()));
+        caption = kitText.substr(0, kColourDigits); // a caption is one colour text
+        kitText.erase(0, std::min<std::size_t>(kColourDigits, kitText.size()));
         kitText = std::string(Trim_Blanks(kitText));
     }
     return captions;

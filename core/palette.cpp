@@ -4,6 +4,7 @@
 #include "sector.h"
 #include "teams.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vt {
@@ -40,6 +41,13 @@ std::uint8_t Piece_Value(std::string_view piece) {
 }
 
 } // namespace
+
+std::array<std::string_view, kSlots> Kit_Captions(std::string_view kitText) {
+    std::array<std::string_view, kSlots> captions;
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        captions[i] = kitText.substr(std::min(kitText.size(), i * kColourDigits), kColourDigits);
+    return captions;
+}
 
 ImagePos Palette_Block_Pos(int team) {
     const PaletteTable* table = &kTables[0];

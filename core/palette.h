@@ -1,8 +1,10 @@
 #pragma once
 
+#include "colourvalue.h"
 #include "image.h"
 #include "transaction.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +20,10 @@ inline constexpr int kKit2Offset = 32;             // bytes from kit 1 to kit 2 
 inline constexpr int kKitBytes = 30;               // 15 colours of 2 bytes
 inline constexpr int kSlots = 15;                  // colours per kit
 inline constexpr int kKitTextLength = 60;          // hex characters of one kit
+
+// A kit text as its fifteen slot captions of kColourDigits characters, slot 1 first; past the end
+// of a short text they are short or empty.
+std::array<std::string_view, kSlots> Kit_Captions(std::string_view kitText);
 
 // Block position of a 2D team index; -1 (and any lower index) gives the first table's base.
 ImagePos Palette_Block_Pos(int team);

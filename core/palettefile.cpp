@@ -16,20 +16,6 @@ constexpr std::string_view kGplMagic = "GIMP Palette";
 constexpr std::string_view kPalMagic = "JASC-PAL";
 constexpr std::string_view kPalVersion = "0100";
 
-struct Format {
-    PaletteFormat format;
-    std::string_view extension;
-};
-constexpr std::array kFormats{Format{PaletteFormat::Gpl, "gpl"}, Format{PaletteFormat::Pal, "pal"},
-                              Format{PaletteFormat::Act, "act"}};
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
         s.remove_prefix(1);
@@ -162,79 +148,117 @@ void Append(Bytes& out, std::string_view text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
+Status Unknown_Format(const std::string& path) {
+    return Status::Fail("Formato di tavolozza sconosciuto per " + Quoted(path) + " (" +
+                        Palette_Formats_Text(&PaletteFormatRow::extension, ".", ", ", " o ") + ")");
+}
+
 std::string Triple(const Rgb8& c) {
     return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b);
 }
 
+Bytes Encode_Gpl(const KitColours& colours, std::string_view name) {
+    Bytes out;
+    std::string shown(name);
+    std::replace_if(
+        shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; },
+        ' ');
+    Append(out, std::string(kGplMagic) + "\nName: " + shown +
+                    "\nColumns: " + std::to_string(kSlots) + "\n#\n");
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        Append(out, Triple(colours[i].Screen()) + "\t" + std::string(Zone_Name(int(i) + 1)) +
+                        "\n"); // readers skip names
+    return out;
+}
+
+Bytes Encode_Pal(const KitColours& colours, std::string_view) {
+    Bytes out;
+    Append(out, std::string(kPalMagic) + "\r\n" + std::string(kPalVersion) + "\r\n" +
+                    std::to_string(kSlots) + "\r\n");
+    for (const Colour15& c : colours)
+        Append(out, Triple(c.Screen()) + "\r\n");
+    return out;
+}
+
+Bytes Encode_Act(const KitColours& colours, std::string_view) {
+    Bytes out(kActPlainBytes, 0);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb8 rgb = colours[i].Screen();
+        out[3 * i] = std::uint8_t(rgb.r);
+        out[3 * i + 1] = std::uint8_t(rgb.g);
+        out[3 * i + 2] = std::uint8_t(rgb.b);
+    }
+    out.insert(out.end(),
+               {0, std::uint8_t(kSlots), kActNoTransparent >> 8, kActNoTransparent & 0xFF});
+    return out;
+}
+
+// The window's translations are gathered from this mark by lupdate; the core itself has no Qt.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(context, text) text
+#endif
+
+constexpr std::array kFormats{
+    PaletteFormatRow{PaletteFormat::Gpl, "gpl", "GIMP", "GIMP",
+                     QT_TRANSLATE_NOOP("Velmora_Tinto", "Tavolozza GIMP (*.gpl)"), Parse_Gpl,
+                     Encode_Gpl},
+    PaletteFormatRow{PaletteFormat::Pal, "pal", "JASC", "JASC-PAL",
+                     QT_TRANSLATE_NOOP("Velmora_Tinto", "Tavolozza JASC (*.pal)"), Parse_Pal,
+                     Encode_Pal},
+    PaletteFormatRow{PaletteFormat::Act, "act", "Adobe", "tabella colori Adobe",
+                     QT_TRANSLATE_NOOP("Velmora_Tinto", "Tabella colori Adobe (*.act)"), Parse_Act,
+                     Encode_Act},
+};
+
 } // namespace
+
+std::span<const PaletteFormatRow> Palette_Formats() {
+    return kFormats;
+}
+
+const PaletteFormatRow& Palette_Format_Row(PaletteFormat format) {
+    for (const PaletteFormatRow& row : kFormats)
+        if (row.format == format)
+            return row;
+    return kFormats.front(); // every enumerator has its row
+}
+
+std::string Palette_Formats_Text(std::string_view PaletteFormatRow::*field, std::string_view before,
+                                 std::string_view between, std::string_view last) {
+    std::string text;
+    for (std::size_t i = 0; i < kFormats.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == kFormats.size() ? last : between;
+        text += before;
+        text += kFormats[i].*field;
+    }
+    return text;
+}
 
 std::optional<PaletteFormat> Palette_Format_Of(std::string_view path) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos)
         return std::nullopt;
-    return Palette_Format_Named(Lower(path.substr(dot + 1)));
+    return Palette_Format_Named(Ascii_Case(path.substr(dot + 1), Case::Lower));
 }
 
 std::string_view Palette_Extension(PaletteFormat format) {
-    for (const Format& f : kFormats)
-        if (f.format == format)
-            return f.extension;
-    return {};
+    return Palette_Format_Row(format).extension;
 }
 
 std::optional<PaletteFormat> Palette_Format_Named(std::string_view word) {
-    for (const Format& f : kFormats)
-        if (f.extension == word)
-            return f.format;
+    for (const PaletteFormatRow& row : kFormats)
+        if (row.extension == word)
+            return row.format;
     return std::nullopt;
 }
 
 Bytes Encode_Palette(PaletteFormat format, const KitColours& colours, std::string_view name) {
-    Bytes out;
-    switch (format) {
-    case PaletteFormat::Gpl: {
-        std::string shown(name);
-        std::replace_if(
-            shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; },
-            ' ');
-        Append(out, std::string(kGplMagic) + "\nName: " + shown +
-                        "\nColumns: " + std::to_string(kSlots) + "\n#\n");
-        for (std::size_t i = 0; i < colours.size(); ++i)
-            Append(out, Triple(colours[i].Screen()) + "\t" + std::string(Zone_Name(int(i) + 1)) +
-                            "\n"); // readers skip names
-        break;
-    }
-    case PaletteFormat::Pal:
-        Append(out, std::string(kPalMagic) + "\r\n" + std::string(kPalVersion) + "\r\n" +
-                        std::to_string(kSlots) + "\r\n");
-        for (const Colour15& c : colours)
-            Append(out, Triple(c.Screen()) + "\r\n");
-        break;
-    case PaletteFormat::Act:
-        out.assign(kActPlainBytes, 0);
-        for (std::size_t i = 0; i < colours.size(); ++i) {
-            const Rgb8 rgb = colours[i].Screen();
-            out[3 * i] = std::uint8_t(rgb.r);
-            out[3 * i + 1] = std::uint8_t(rgb.g);
-            out[3 * i + 2] = std::uint8_t(rgb.b);
-        }
-        out.insert(out.end(),
-                   {0, std::uint8_t(kSlots), kActNoTransparent >> 8, kActNoTransparent & 0xFF});
-        break;
-    }
-    return out;
+    return Palette_Format_Row(format).write(colours, name);
 }
 
 Result<KitRgb> Parse_Palette(PaletteFormat format, std::span<const std::uint8_t> bytes) {
-    switch (format) {
-    case PaletteFormat::Gpl:
-        return Parse_Gpl(bytes);
-    case PaletteFormat::Pal:
-        return Parse_Pal(bytes);
-    case PaletteFormat::Act:
-        return Parse_Act(bytes);
-    }
-    return Status::Fail("Formato di tavolozza sconosciuto");
+    return Palette_Format_Row(format).read(bytes);
 }
 
 KitColours Kit_From_Palette(const KitRgb& palette, const KitColours& current) {
@@ -250,9 +274,9 @@ Result<KitColours> Read_Kit_Colours(const Image& image, int team, int kit) {
         return block.status;
     const std::string& text = kit == 1 ? block.kit1Text : block.kit2Text;
     KitColours colours{};
+    const auto captions = Kit_Captions(text);
     for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] =
-            *Colour15::From_Text(std::string_view(text).substr(i * kColourDigits, kColourDigits));
+        colours[i] = *Colour15::From_Text(captions[i]);
     return colours;
 }
 
@@ -266,8 +290,7 @@ std::string Kit_Slot_Text(const KitColours& colours) {
 Result<KitRgb> Read_Palette_File(const std::string& path) {
     const auto format = Palette_Format_Of(path);
     if (!format)
-        return Status::Fail("Formato di tavolozza sconosciuto per " + Quoted(path) +
-                            " (.gpl, .pal o .act)");
+        return Unknown_Format(path);
     const auto bytes = Read_Small_File(path, kPaletteMaxFileBytes, "la tavolozza");
     if (!bytes)
         return bytes.status();
@@ -281,8 +304,7 @@ Status Write_Palette_File(const std::string& path, const KitColours& colours, st
                           std::span<const KeptFile> kept) {
     const auto format = Palette_Format_Of(path);
     if (!format)
-        return Status::Fail("Formato di tavolozza sconosciuto per " + Quoted(path) +
-                            " (.gpl, .pal o .act)");
+        return Unknown_Format(path);
     const Bytes bytes = Encode_Palette(*format, colours, name);
     return Write_File_Safely(path, Existing::Replace, kept,
                              [&](int fd) { return Write_All(fd, bytes.data(), bytes.size()); });

@@ -28,6 +28,27 @@ enum class PaletteFormat { Gpl, Pal, Act };
 using KitRgb = std::array<Rgb8, 15>; // slot 1 first, 8 bits a channel
 using KitColours = std::array<Colour15, 15>;
 
+// One palette file format. Every list of formats the user sees (help, messages, dialog filters)
+// and every test and fuzz run over them is made from these rows, so a new format is one row.
+struct PaletteFormatRow {
+    PaletteFormat format;
+    std::string_view extension; // lower case, no dot
+    std::string_view name;      // in "tavolozza GIMP, JASC o Adobe"
+    std::string_view described; // in the CLI's help: ".gpl (GIMP)"
+    const char* filter;         // the window's file dialog; the window translates it
+    // The fifteen colours of such a file; a failure says what is wrong with it.
+    Result<KitRgb> (*read)(std::span<const std::uint8_t> bytes);
+    // `name` names the palette where the format keeps one.
+    Bytes (*write)(const KitColours& colours, std::string_view name);
+};
+std::span<const PaletteFormatRow> Palette_Formats();
+const PaletteFormatRow& Palette_Format_Row(PaletteFormat format);
+// One field of every row, each after `before`, joined by `between` and, before the last, by
+// `last`: Palette_Formats_Text(&PaletteFormatRow::extension, ".", ", ", " o ") is
+// ".gpl, .pal o .act".
+std::string Palette_Formats_Text(std::string_view PaletteFormatRow::*field, std::string_view before,
+                                 std::string_view between, std::string_view last);
+
 // The format named by a path's extension (any case); nullopt for another one.
 std::optional<PaletteFormat> Palette_Format_Of(std::string_view path);
 // "gpl", "pal", "act"; and back, nullopt for another word.

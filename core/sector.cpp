@@ -1,5 +1,7 @@
 #include "sector.h"
 
+#include "sectorrepair.h"
+
 #include "alignedbuffer.h"
 #include "fileio.h"
 #include "transaction.h"
@@ -341,15 +343,6 @@ std::uint8_t Bcd(unsigned value) {
 
 // --- image access -------------------------------------------------------------------------
 
-// Image position of the sector's first byte, when a position can name every byte of it.
-bool Sector_Position(std::uint64_t sector, ImagePos& position) {
-    const std::uint64_t start = sector * kSectorSize;
-    if (start + kSectorSize >= std::uint64_t(std::numeric_limits<ImagePos>::max()))
-        return false;
-    position = ImagePos(start + 1);
-    return true;
-}
-
 struct BlockTally {
     std::array<std::uint64_t, 4> kinds{}; // by SectorKind
     std::uint64_t noEdc = 0;
@@ -545,62 +538,12 @@ RepairReport Repair_Image(Image& image, bool dryRun, const Progress& progress,
         report.repaired = verified.damaged;
         return report;
     }
-    // Only the sector numbers are kept: the save reads each again for the window it is in, so
-    // that memory stays bounded however many sectors are damaged.
-    std::vector<std::uint64_t> mended;
-    const auto mendedBytes = [&image](std::uint64_t s) -> Result<Bytes> {
-        ImagePos pos = 0;
-        if (!Sector_Position(s, pos))
-            return Status::Fail("Settore " + std::to_string(s) + " oltre i limiti dell'immagine");
-        ReadResult read = image.Read_Bytes(pos, kSectorSize);
-        if (!read.status)
-            return read.status;
-        if (read.got != kSectorSize)
-            return Status::Fail("Settore " + std::to_string(s) +
-                                " letto solo in parte: non riparato");
-        return std::move(read.bytes);
-    };
-    for (const std::uint64_t s : verified.damaged) {
-        auto bytes = mendedBytes(s);
-        if (!bytes) {
-            report.status = bytes.status();
-            return report;
-        }
-        const SectorCheck before = Check_Sector(ConstSectorBytes(bytes->data(), kSectorSize));
-        if (before.checked && !before.valid)
-            mended.push_back(s);
-    }
-    if (mended.empty())
-        return report;
-    std::sort(mended.begin(), mended.end());
     if (cancel && cancel->load()) {
         report.cancelled = true;
         report.status = Status::Fail("Riparazione interrotta: nulla è stato scritto");
         return report;
     }
-    const RunSource runs = [&](std::uint64_t begin,
-                               std::uint64_t end) -> Result<std::vector<ByteRun>> {
-        std::vector<ByteRun> window;
-        for (auto s = std::lower_bound(mended.begin(), mended.end(), begin / kSectorSize);
-             s != mended.end() && *s * kSectorSize < end; ++s) {
-            auto bytes = mendedBytes(*s);
-            if (!bytes)
-                return bytes.status();
-            Bytes sector = std::move(bytes).value();
-            Recompute_Check_Bytes(SectorBytes(sector.data(), kSectorSize));
-            window.push_back({ImagePos(*s * kSectorSize + 1), std::move(sector)});
-        }
-        return window;
-    };
-    SaveOptions raw = options;
-    raw.raw = true; // the check bytes are made here
-    const SaveInfo info{"Riparazione " + std::to_string(mended.size()) +
-                            (mended.size() == 1 ? " settore" : " settori"),
-                        0, -1};
-    report.status = Save_Runs(image, runs, info, raw);
-    if (report.status)
-        report.repaired = std::move(mended);
-    return report;
+    return Repair_Sectors(image, verified.damaged, false, options);
 }
 
 } // namespace vt

@@ -24,7 +24,7 @@ Result<Bytes> Read_Source(const SideReader& source, ImagePos position, std::size
 }
 
 int Class_Index(const Bytes& entry) {
-    const auto name = Val_Col(Compact_Hex(entry));
+    const auto name = Class_Name_For_Code(Compact_Hex(entry));
     return name ? Find_Class(*name) : -1;
 }
 

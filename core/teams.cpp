@@ -209,14 +209,6 @@ void Append_Full_Width(Bytes& out, std::string_view text) {
     }
 }
 
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return out;
-}
-
 // Text cut to `count` characters; a name that fits only without its blanks loses them.
 std::string Fit(std::string text, std::size_t count) {
     std::string joined = text;
@@ -350,22 +342,8 @@ ImagePos Names_End(TeamList list) {
     return end;
 }
 
-void Off_Name_HEX(int id, ImagePos& offset, int& length) {
-    if (const auto location = Name_Location(TeamList::List2D, id)) {
-        offset = location->offset;
-        length = location->length;
-    }
-}
-
-void Off_Name_HEX_Com(int id, ImagePos& offset, int& length) {
-    if (const auto location = Name_Location(TeamList::List3D, id)) {
-        offset = location->offset;
-        length = location->length;
-    }
-}
-
-std::string Hex_Let(std::string_view fullWidthCode) {
-    return std::to_string(Plain_Code(fullWidthCode));
+int Full_Width_Char_Code(std::string_view fullWidthCode) {
+    return Plain_Code(fullWidthCode);
 }
 
 std::string Decode_Name_Run(std::span<const std::uint8_t> run) {
@@ -402,7 +380,7 @@ std::string Show_Team_Name(const Image& image, int id, TeamList list) {
 }
 
 Bytes Encode_Name(std::string_view listText, std::size_t length) {
-    const std::string text = Upper(listText);
+    const std::string text = Ascii_Case(listText, Case::Upper);
     const std::size_t chars = length / 2;
     Bytes out;
     if (length % 2 == 0) {

@@ -43,16 +43,11 @@ std::vector<std::string_view> Closest_Teams(TeamList list, std::string_view text
 std::vector<NameLocation> Name_Pieces(TeamList list, int id);
 // A name stored in one piece; nullopt for one in two pieces and outside the list.
 std::optional<NameLocation> Name_Location(TeamList list, int id);
-// Name location of a 2D team; the caller's values stay as they were for a name in two pieces and
-// outside 0..85.
-void Off_Name_HEX(int id, ImagePos& offset, int& length);
-// The same for a 3D team.
-void Off_Name_HEX_Com(int id, ImagePos& offset, int& length);
 // Last image position of any stored name of the list.
 ImagePos Names_End(TeamList list);
 
-// CharCode text for a FullWidthCode text ("82 60" -> "65"); every text not in the table -> "32".
-std::string Hex_Let(std::string_view fullWidthCode);
+// Character code of a full-width code text ("82 60" -> 65); every text not in the table -> 32.
+int Full_Width_Char_Code(std::string_view fullWidthCode);
 // Decodes one stored name run as the name display does (blank doubling, 5-character groups).
 std::string Decode_Name_Run(std::span<const std::uint8_t> run);
 // Reads and decodes one run at `position`.

@@ -682,8 +682,8 @@ Recompute the check bytes of these sectors, so that they stay valid?</translatio
         <translation>The palette export failed.</translation>
     </message>
     <message>
-        <source>Il nome &quot;%1&quot; non finisce con .gpl, .pal o .act, che dicono il formato della tavolozza: nessun file è stato creato.</source>
-        <translation>The name &quot;%1&quot; does not end in .gpl, .pal or .act, which tell the palette&apos;s format: no file has been made.</translation>
+        <source>Il nome &quot;%1&quot; non finisce con %2, che dicono il formato della tavolozza: nessun file è stato creato.</source>
+        <translation>The name &quot;%1&quot; does not end in %2, which tell the palette&apos;s format: no file has been made.</translation>
     </message>
     <message>
         <source>La tavolozza non può prendere il posto dell&apos;immagine CD aperta: nessun file è stato creato.</source>
@@ -698,20 +698,30 @@ Recompute the check bytes of these sectors, so that they stay valid?</translatio
         <translation>no colour has been changed.</translation>
     </message>
     <message>
-        <source>Tavolozze (*.gpl *.pal *.act)</source>
-        <translation>Palettes (*.gpl *.pal *.act)</translation>
+        <source>Tavolozze (%1)</source>
+        <translation>Palettes (%1)</translation>
     </message>
     <message>
         <source>Tavolozza non importata: %1</source>
         <translation>Palette not imported: %1</translation>
     </message>
     <message>
-        <source>Il file &quot;%1&quot; non è una tavolozza GIMP, JASC o Adobe.</source>
-        <translation>The file &quot;%1&quot; is not a GIMP, JASC or Adobe palette.</translation>
+        <source>Il file &quot;%1&quot; non è una tavolozza %2.</source>
+        <translation>The file &quot;%1&quot; is not a %2 palette.</translation>
     </message>
     <message>
-        <source>Si leggono i file .gpl, .pal e .act.</source>
-        <translation>The files read are .gpl, .pal and .act.</translation>
+        <source>Si leggono i file %1.</source>
+        <translation>The files read are %1.</translation>
+    </message>
+    <message>
+        <source> o </source>
+        <comment>before the last choice</comment>
+        <translation> or </translation>
+    </message>
+    <message>
+        <source> e </source>
+        <comment>before the last item</comment>
+        <translation> and </translation>
     </message>
     <message>
         <source>Tavolozza importata: %1</source>

@@ -42,7 +42,7 @@ QString Class_Name(std::string_view name) {
 
 // The class name of a stored code; a code of no class shows itself.
 QString Class_Text(const std::string& code) {
-    if (const auto name = Val_Col(code))
+    if (const auto name = Class_Name_For_Code(code))
         return Class_Name(*name);
     return QCoreApplication::translate("Velmora_Tinto", "sconosciuta (%1)").arg(From_Bytes(code));
 }
@@ -395,12 +395,10 @@ void ClassTab::enableAllOptions() {
 
 void ClassTab::onClassChosen(Side side, int classIndex) {
     enableAllOptions();
-    const auto& classes = Colour_Classes();
-    const ClashGroup group = classes[static_cast<std::size_t>(classIndex)].group;
     const auto& others = side == Side::Home ? awayOptions_ : homeOptions_;
     QButtonGroup* otherGroup = side == Side::Home ? awayGroup_ : homeGroup_;
     for (int k = 0; k < kClassCount; ++k) {
-        if (classes[static_cast<std::size_t>(k)].group != group)
+        if (!Classes_Clash(classIndex, k))
             continue;
         others[k]->setEnabled(false);
         if (others[k]->isChecked())

@@ -119,7 +119,7 @@ class MainWindow : public QWidget, private TabHost {
     void showEditState();
     void saveShownTab();
 
-    // Patches and palette files (sharecommands.cpp), in the corner menu.
+    // Patches (sharecommands.cpp) and palette files (palettecommands.cpp), in the corner menu.
     void buildShareCommands();
     void exportPatch();
     void prepareForEmulator();

@@ -35,21 +35,20 @@ QString No_Colour_Changed_Line() {
     return QCoreApplication::translate("Velmora_Tinto", "Nessun colore è stato cambiato.");
 }
 
-struct PaletteFilter {
-    PaletteFormat format;
-    const char* text;
-};
-const PaletteFilter kPaletteFilters[] = {
-    {PaletteFormat::Gpl, QT_TRANSLATE_NOOP("Velmora_Tinto", "Tavolozza GIMP (*.gpl)")},
-    {PaletteFormat::Pal, QT_TRANSLATE_NOOP("Velmora_Tinto", "Tavolozza JASC (*.pal)")},
-    {PaletteFormat::Act, QT_TRANSLATE_NOOP("Velmora_Tinto", "Tabella colori Adobe (*.act)")},
-};
-
 QStringList Palette_Filters() {
     QStringList filters;
-    for (const PaletteFilter& filter : kPaletteFilters)
-        filters << QCoreApplication::translate("Velmora_Tinto", filter.text);
+    for (const PaletteFormatRow& row : Palette_Formats())
+        filters << QCoreApplication::translate("Velmora_Tinto", row.filter);
     return filters;
+}
+
+// Every format's `field`, each after `before`, listed as the window's language does: "a, b o c"
+// (`choice`) or "a, b e c".
+QString Formats_Listed(std::string_view PaletteFormatRow::*field, const char* before, bool choice) {
+    const QString last =
+        choice ? QCoreApplication::translate("Velmora_Tinto", " o ", "before the last choice")
+               : QCoreApplication::translate("Velmora_Tinto", " e ", "before the last item");
+    return QString::fromStdString(Palette_Formats_Text(field, before, ", ", last.toStdString()));
 }
 
 } // namespace
@@ -85,10 +84,10 @@ void MainWindow::exportPalette() {
     if (!Palette_Format_Of(Local_Path(path))) {
         message(QMessageBox::Warning,
                 QCoreApplication::translate("Velmora_Tinto",
-                                            "Il nome \"%1\" non finisce con .gpl, .pal o .act, "
-                                            "che dicono il formato della tavolozza: nessun file è "
-                                            "stato creato.")
-                    .arg(QFileInfo(path).fileName()));
+                                            "Il nome \"%1\" non finisce con %2, che dicono il "
+                                            "formato della tavolozza: nessun file è stato creato.")
+                    .arg(QFileInfo(path).fileName(),
+                         Formats_Listed(&PaletteFormatRow::extension, ".", true)));
         return;
     }
     if (isOpenImage(path)) {
@@ -122,26 +121,28 @@ void MainWindow::importPalette() {
         warnNoTeam(QCoreApplication::translate("Velmora_Tinto", "nessun colore è stato cambiato."));
         return;
     }
-    const QString path =
-        dialogs_.Open_File(this, {Last_Folder(kPaletteFolder, programFolder_),
-                                  QStringList{QCoreApplication::translate(
-                                      "Velmora_Tinto", "Tavolozze (*.gpl *.pal *.act)")} +
-                                      Palette_Filters(),
-                                  0});
+    const QString path = dialogs_.Open_File(
+        this, {Last_Folder(kPaletteFolder, programFolder_),
+               QStringList{QCoreApplication::translate("Velmora_Tinto", "Tavolozze (%1)")
+                               .arg(QString::fromStdString(Palette_Formats_Text(
+                                   &PaletteFormatRow::extension, "*.", " ", " ")))} +
+                   Palette_Filters(),
+               0});
     if (path.isEmpty())
         return;
     Remember_Folder(kPaletteFolder, path);
     const QString refused =
         QCoreApplication::translate("Velmora_Tinto", "Tavolozza non importata: %1")
             .arg(QFileInfo(path).fileName());
-    const QString notAPalette = QCoreApplication::translate(
-        "Velmora_Tinto", "Il file \"%1\" non è una tavolozza GIMP, JASC o Adobe.");
+    const QString notAPalette =
+        QCoreApplication::translate("Velmora_Tinto", "Il file \"%1\" non è una tavolozza %2.")
+            .arg(QStringLiteral("%1"), Formats_Listed(&PaletteFormatRow::name, "", true));
     const auto format = Palette_Format_Of(Local_Path(path));
     if (!format) {
         message(QMessageBox::Critical,
                 Lines({refused, notAPalette.arg(Shown_Path(path)),
-                       QCoreApplication::translate("Velmora_Tinto",
-                                                   "Si leggono i file .gpl, .pal e .act."),
+                       QCoreApplication::translate("Velmora_Tinto", "Si leggono i file %1.")
+                           .arg(Formats_Listed(&PaletteFormatRow::extension, ".", false)),
                        No_Colour_Changed_Line()}));
         return;
     }

@@ -36,7 +36,6 @@ namespace vt::ui {
 
 namespace {
 
-constexpr int kCaptionChars = 4;
 constexpr int kSliderPerLevel = kSliderMax / kLevelMax; // 8
 constexpr qsizetype kPastedCharsMax = 64; // longer clipboard text is no colour, unread
 const QString kEmptyCaption = QStringLiteral("0000");
@@ -282,8 +281,7 @@ bool PaletteTab::showStoredKit(std::string* kitsText) {
     const std::string_view kit = firstKitShown() ? block.kit1Text : block.kit2Text;
     QStringList captions;
     for (int i = 0; i < kSlots; ++i)
-        captions << From_Bytes(
-            kit.substr(std::min(kit.size(), std::size_t(i) * kCaptionChars), kCaptionChars));
+        captions << From_Bytes(Kit_Captions(kit)[std::size_t(i)]);
     showCaptions(captions);
     if (!block.status) {
         host_.showFailure(
@@ -432,7 +430,7 @@ void PaletteTab::onSlotChosen(int slot) {
     lastChosenSlot_ = slot;
     QString value = slotCaptions_[slot]->text();
     std::string copy = To_Bytes(value);
-    const QString number = QString::fromStdString(ConvHexDec(copy));
+    const QString number = QString::fromStdString(Hex_To_Decimal_Text(copy));
     if (!number.isEmpty() && number.toULongLong() > static_cast<qulonglong>(kEditableMax))
         value = kEditableTop;
     // A caption that is no colour text (possible after an import) leaves the sliders alone.
@@ -464,7 +462,7 @@ void PaletteTab::onSliderMoved(Channel channel) {
         blueText_->setText(QString::fromStdString(Channel_Text(channel, positions.blue)));
         break;
     }
-    colourText_->setText(QString::fromStdString(Color(
+    colourText_->setText(QString::fromStdString(Sum_Channel_Texts(
         To_Bytes(redText_->text()), To_Bytes(greenText_->text()), To_Bytes(blueText_->text()))));
     showColourFields();
     paintKit();

@@ -18,11 +18,10 @@ namespace vt::ui {
 
 namespace {
 
-constexpr int kCaptionChars = 4; // hex digits of one slot's colour
-constexpr int kCellPadding = 8;  // logical pixels around a cell's contents
-constexpr int kKitGap = 6;       // between the two kits
-constexpr int kNameHeight = 20;  // the team's name
-constexpr int kNameGap = 4;      // from the name to the kits
+constexpr int kCellPadding = 8; // logical pixels around a cell's contents
+constexpr int kKitGap = 6;      // between the two kits
+constexpr int kNameHeight = 20; // the team's name
+constexpr int kNameGap = 4;     // from the name to the kits
 constexpr int kKitCaptionHeight = 16;
 constexpr int kSheetMargin = 12; // around the whole picture
 constexpr int kCellSpacing = 6;  // between cells
@@ -40,11 +39,9 @@ const std::array<const char*, 2> kKitCaptions = {QT_TRANSLATE_NOOP("Velmora_Tint
 
 ZoneColours Kit_Colours(std::string_view kitText) {
     ZoneColours colours;
-    for (int i = 0; i < kZoneCount; ++i) {
-        const std::size_t from = std::min(kitText.size(), std::size_t(i) * kCaptionChars);
-        colours[static_cast<std::size_t>(i)] =
-            Caption_Colour(From_Bytes(kitText.substr(from, kCaptionChars)));
-    }
+    const auto captions = Kit_Captions(kitText);
+    for (int i = 0; i < kZoneCount; ++i)
+        colours[static_cast<std::size_t>(i)] = Caption_Colour(From_Bytes(captions[std::size_t(i)]));
     return colours;
 }
 

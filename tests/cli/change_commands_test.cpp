@@ -2,6 +2,8 @@
 
 #include "cli_harness.h"
 
+#include <filesystem>
+
 namespace clitest {
 namespace {
 
@@ -218,6 +220,64 @@ TEST_F(ImportTeams, PatchInfoOfXdeltaNeedsTheImage) {
     EXPECT_NE(r.out.find("stato: applicabile\nItaly\n"), std::string::npos) << r.out;
     EXPECT_NE(Run_Cli({"patch-info", patch, "--image", source}).out.find("già applicata"),
               std::string::npos);
+}
+
+// Two patches made from the sample: one for Italy's kit 1, one for Czech's, and a third that
+// gives Italy's kit 1 other colours.
+class SeveralPatches : public ImportTeams {
+  protected:
+    std::string Patch_Of(int team, const std::string& colour, const std::string& name) {
+        const std::string copy = dir.file(name + ".bin");
+        std::filesystem::copy_file(target, copy);
+        std::vector<std::string> args = {"set-palette", copy, std::to_string(team), "--kit", "1"};
+        for (int i = 0; i < 15; ++i)
+            args.push_back(colour);
+        args.push_back("--no-journal");
+        EXPECT_EQ(Run_Cli(args).code, 0);
+        const std::string patch = dir.file(name);
+        EXPECT_EQ(Run_Cli({"make-patch", target, copy, patch}).code, 0);
+        return patch;
+    }
+};
+
+TEST_F(SeveralPatches, AreAppliedAsOneSaveWithValidSectorsAndMergeIntoOnePatch) {
+    const std::string italy = Patch_Of(10, "1F00", "italy.ppf");
+    const std::string czech = Patch_Of(11, "E003", "czech.ips");
+    const RunResult r = Run_Cli({"apply-patch", target, italy, czech});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Run_Cli({"verify", target}).code, 0); // both kits lie in one sector
+    EXPECT_EQ(Run_Cli({"palette", target, "10"}).out.substr(0, 4), "1F00");
+    EXPECT_EQ(Run_Cli({"palette", target, "11"}).out.substr(0, 4), "E003");
+    const Bytes both = Read_File(target);
+    ASSERT_EQ(Run_Cli({"undo", target}).code, 0); // one undo takes both back
+    EXPECT_EQ(Read_File(target), before);
+
+    for (const std::string out : {"both.ppf", "both.xdelta", "both.bps"}) {
+        const RunResult merged = Run_Cli({"merge-patches", target, dir.file(out), italy, czech});
+        ASSERT_EQ(merged.code, 0) << merged.err;
+        ASSERT_EQ(Run_Cli({"apply-patch", target, dir.file(out)}).code, 0) << out;
+        EXPECT_EQ(Read_File(target), both) << out;
+        ASSERT_EQ(Run_Cli({"undo", target}).code, 0);
+    }
+}
+
+TEST_F(SeveralPatches, ConflictsAreNamedByFieldUnlessTheLaterWins) {
+    const std::string red = Patch_Of(10, "1F00", "red.ppf");
+    const std::string blue = Patch_Of(10, "007C", "blue.ppf");
+    const RunResult r = Run_Cli({"apply-patch", target, red, blue});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Italy, 1^ Divisa, colore 1: red.ppf e blue.ppf"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("nulla è stato scritto"), std::string::npos);
+    EXPECT_EQ(Read_File(target), before);
+    // The same value twice is no conflict.
+    EXPECT_EQ(Run_Cli({"apply-patch", target, red, red}).code, 0);
+    ASSERT_EQ(Run_Cli({"undo", target}).code, 0);
+
+    ASSERT_EQ(Run_Cli({"apply-patch", target, red, blue, "--later-wins"}).code, 0);
+    EXPECT_EQ(Run_Cli({"palette", target, "10"}).out.substr(0, 4), "007C");
+    EXPECT_EQ(Run_Cli({"apply-patch", target, red, blue, "--undo"}).code, 2);
+    EXPECT_EQ(Run_Cli({"merge-patches", target, dir.file("out.txt"), red, blue}).code, 2);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "cli_harness.h"
 
+#include "palettefile.h"
+
 #include <fstream>
 
 #include <sys/resource.h>
@@ -463,7 +465,12 @@ TEST_P(PaletteCommands, ExportedKitImportsIntoAnotherTeam) {
               std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PaletteCommands, ::testing::Values("gpl", "pal", "act"));
+INSTANTIATE_TEST_SUITE_P(Formats, PaletteCommands, ::testing::ValuesIn([] {
+                             std::vector<std::string> extensions;
+                             for (const vt::PaletteFormatRow& row : vt::Palette_Formats())
+                                 extensions.emplace_back(row.extension);
+                             return extensions;
+                         }()));
 
 TEST_F(PatchTest, PaletteOfAnotherCountOrFormatWritesNothing) {
     const std::string image = Copy("image.bin");

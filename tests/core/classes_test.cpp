@@ -31,7 +31,7 @@ class ColourClasses : public ::testing::TestWithParam<ClassCase> {};
 // Read as a colour value, each class code is the colour its name says.
 TEST_P(ColourClasses, CodeNameAndColour) {
     const ClassCase c = GetParam();
-    EXPECT_EQ(Val_Col(c.code), std::optional<std::string_view>(c.name));
+    EXPECT_EQ(Class_Name_For_Code(c.code), std::optional<std::string_view>(c.name));
     const int index = Find_Class(c.name);
     ASSERT_GE(index, 0);
     EXPECT_EQ(Colour_Classes()[static_cast<std::size_t>(index)].code, c.code);
@@ -64,10 +64,10 @@ TEST(ColourClassTable, OptionOrderAndStems) {
 }
 
 TEST(ClassLookup, UnknownCodesAndNames) {
-    EXPECT_FALSE(Val_Col("0000"));
-    EXPECT_FALSE(Val_Col("7FFF")); // "Bianco" with its bytes swapped
-    EXPECT_FALSE(Val_Col("ff7f")); // the comparison is exact
-    EXPECT_FALSE(Val_Col(""));
+    EXPECT_FALSE(Class_Name_For_Code("0000"));
+    EXPECT_FALSE(Class_Name_For_Code("7FFF")); // "Bianco" with its bytes swapped
+    EXPECT_FALSE(Class_Name_For_Code("ff7f")); // the comparison is exact
+    EXPECT_FALSE(Class_Name_For_Code(""));
     EXPECT_EQ(Find_Class("bianco"), 0);
     EXPECT_EQ(Find_Class("VIOLETTO"), 7);
     EXPECT_EQ(Find_Class("Grigio"), -1);
@@ -133,8 +133,8 @@ TEST_F(ClassImage, StoredCodesOfATeam) {
     EXPECT_EQ(stored.homeCode, "FF7F");
     EXPECT_EQ(stored.awayCode, "007C");
     EXPECT_EQ(stored.got, 4u);
-    EXPECT_EQ(Val_Col(stored.homeCode), "Bianco");
-    EXPECT_EQ(Val_Col(stored.awayCode), "Blu");
+    EXPECT_EQ(Class_Name_For_Code(stored.homeCode), "Bianco");
+    EXPECT_EQ(Class_Name_For_Code(stored.awayCode), "Blu");
 
     const StoredClasses last = Read_Classes(image, 94);
     EXPECT_EQ(last.homeCode, "115E");

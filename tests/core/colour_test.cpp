@@ -58,7 +58,7 @@ class ComposedColour : public ::testing::TestWithParam<ColorCase> {};
 
 TEST_P(ComposedColour, DigitWiseSum) {
     const ColorCase c = GetParam();
-    EXPECT_EQ(Color(c.t5, c.t6, c.t7), c.composed);
+    EXPECT_EQ(Sum_Channel_Texts(c.t5, c.t6, c.t7), c.composed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,9 +107,9 @@ TEST(ColourRoundTrip, EveryFifteenBitValue) {
                                  Hex_Pair(static_cast<std::uint8_t>(value >> 8));
         const auto positions = Invert_Color(text);
         ASSERT_TRUE(positions) << text;
-        const std::string back = Color(Channel_Text(Channel::Red, positions->red),
-                                       Channel_Text(Channel::Green, positions->green),
-                                       Channel_Text(Channel::Blue, positions->blue));
+        const std::string back = Sum_Channel_Texts(Channel_Text(Channel::Red, positions->red),
+                                                   Channel_Text(Channel::Green, positions->green),
+                                                   Channel_Text(Channel::Blue, positions->blue));
         ASSERT_EQ(back, text);
 
         const int red = static_cast<int>(value & 31), green = static_cast<int>(value >> 5 & 31),
@@ -131,7 +131,7 @@ TEST(ColourLevels, TopBitAndBadText) {
     EXPECT_EQ(Colour15::From_Levels(40, -1, 31).Text(), "1F7C");
 }
 
-TEST(ConvHexDec, DecimalTextAndBlanksRemovedInPlace) {
+TEST(Hex_To_Decimal_Text, DecimalTextAndBlanksRemovedInPlace) {
     struct Case {
         std::string in;
         std::string out;
@@ -151,7 +151,7 @@ TEST(ConvHexDec, DecimalTextAndBlanksRemovedInPlace) {
     };
     for (const Case& c : cases) {
         std::string hexSt = c.in;
-        EXPECT_EQ(ConvHexDec(hexSt), c.out) << '"' << c.in << '"';
+        EXPECT_EQ(Hex_To_Decimal_Text(hexSt), c.out) << '"' << c.in << '"';
         EXPECT_EQ(hexSt, c.left);
     }
 }

@@ -43,5 +43,11 @@ TEST(HexText, DigitValueOverEveryCharacter) {
     }
 }
 
+TEST(HexText, OnlyAsciiLettersChangeCase) {
+    // '@' '[' '`' '{' border the letters; 0xC9 is a Latin-1 capital, left alone in any locale.
+    EXPECT_EQ(Ascii_Case("@AZ[`az{\xC9", Case::Lower), "@az[`az{\xC9");
+    EXPECT_EQ(Ascii_Case("@AZ[`az{\xE9", Case::Upper), "@AZ[`AZ{\xE9");
+}
+
 } // namespace
 } // namespace vt

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace vt {
 namespace {
@@ -36,6 +37,17 @@ TEST(PaletteFile, ChannelsGoOutAsTheSwatchesShowThemAndComeBackToTheirLevel) {
     EXPECT_EQ(Level_Of_Channel(29), 4);
     EXPECT_EQ(Level_Of_Channel(251), 31);
     EXPECT_EQ(Level_Of_Channel(4), 0);
+}
+
+TEST(PaletteFile, EachRowOfTheTableIsFoundByItsFormatAndItsExtension) {
+    for (const PaletteFormatRow& row : Palette_Formats()) {
+        EXPECT_EQ(&Palette_Format_Row(row.format), &row);
+        EXPECT_EQ(Palette_Format_Of("a/kit." + std::string(row.extension)), row.format);
+    }
+    EXPECT_EQ(Palette_Formats_Text(&PaletteFormatRow::extension, ".", ", ", " o "),
+              ".gpl, .pal o .act");
+    EXPECT_EQ(Palette_Formats_Text(&PaletteFormatRow::name, "", ", ", " e "), "GIMP, JASC e Adobe");
+    EXPECT_FALSE(Palette_Format_Of("kit.gpl/x"));
 }
 
 TEST(PaletteFile, EachFormatsBytes) {
@@ -91,7 +103,14 @@ TEST_P(PaletteRoundTrip, IntoAnotherTeamGivesTheSameLevelsAndKeepsItsTopBits) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PaletteRoundTrip, ::testing::Values("gpl", "pal", "act", "GPL"));
+// Every format of the table, and one extension in capitals.
+std::vector<std::string> Round_Trip_Extensions() {
+    std::vector<std::string> out{"GPL"};
+    for (const PaletteFormatRow& row : Palette_Formats())
+        out.emplace_back(row.extension);
+    return out;
+}
+INSTANTIATE_TEST_SUITE_P(Formats, PaletteRoundTrip, ::testing::ValuesIn(Round_Trip_Extensions()));
 
 struct BadPalette {
     std::string name;

@@ -116,8 +116,8 @@ TEST_F(SampleImage, EveryTeamHasTwoClassesThatDoNotClash) {
     for (int team = 0; team < kTeams3D; ++team) {
         const StoredClasses c = Read_Classes(image_, team);
         ASSERT_TRUE(c.status.ok);
-        const auto home = Val_Col(c.homeCode);
-        const auto away = Val_Col(c.awayCode);
+        const auto home = Class_Name_For_Code(c.homeCode);
+        const auto away = Class_Name_For_Code(c.awayCode);
         ASSERT_TRUE(home && away) << team << ": " << c.homeCode << " " << c.awayCode;
         EXPECT_FALSE(Classes_Clash(Find_Class(*home), Find_Class(*away))) << team;
     }

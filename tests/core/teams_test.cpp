@@ -35,20 +35,18 @@ class NameLocations : public ::testing::TestWithParam<TeamRow> {};
 
 TEST_P(NameLocations, BothListsGiveTheTableEntry) {
     const TeamRow row = GetParam();
-    ImagePos offset = -7;
-    int length = -7;
-    Off_Name_HEX_Com(row.index3d, offset, length);
-    EXPECT_EQ(offset, row.offset);
-    EXPECT_EQ(length, row.length3d);
-    EXPECT_EQ((offset - 1) % 4, 0) << "names start on a 4-byte grid";
+    const auto at3d = Name_Location(TeamList::List3D, row.index3d);
+    ASSERT_TRUE(at3d);
+    EXPECT_EQ(at3d->offset, row.offset);
+    EXPECT_EQ(at3d->length, row.length3d);
+    EXPECT_EQ((at3d->offset - 1) % 4, 0) << "names start on a 4-byte grid";
 
     if (row.index2d < 0)
         return;
-    offset = -7;
-    length = -7;
-    Off_Name_HEX(row.index2d, offset, length);
-    EXPECT_EQ(offset, row.offset);
-    EXPECT_EQ(length, row.length2d);
+    const auto at2d = Name_Location(TeamList::List2D, row.index2d);
+    ASSERT_TRUE(at2d);
+    EXPECT_EQ(at2d->offset, row.offset);
+    EXPECT_EQ(at2d->length, row.length2d);
     EXPECT_EQ(Team_3D_From_2D(row.index2d), row.index3d);
     EXPECT_EQ(Team_Names(TeamList::List2D)[static_cast<std::size_t>(row.index2d)],
               Team_Names(TeamList::List3D)[static_cast<std::size_t>(row.index3d)]);
@@ -56,23 +54,11 @@ TEST_P(NameLocations, BothListsGiveTheTableEntry) {
 
 INSTANTIATE_TEST_SUITE_P(EveryTeam, NameLocations, ::testing::ValuesIn(Located_Rows()));
 
-TEST(NameLocationsNoEntry, CallerValuesStayAsTheyWere) {
-    for (int id : {4, -1, 86, 200}) {
-        ImagePos offset = 123;
-        int length = 45;
-        Off_Name_HEX(id, offset, length);
-        EXPECT_EQ(offset, 123) << id;
-        EXPECT_EQ(length, 45) << id;
+TEST(NameLocationsNoEntry, TwoPiecesAndIdsOutsideTheListHaveNone) {
+    for (int id : {4, -1, 86, 200})
         EXPECT_FALSE(Name_Location(TeamList::List2D, id)) << id;
-    }
-    for (int id : {4, -1, 95}) {
-        ImagePos offset = 123;
-        int length = 45;
-        Off_Name_HEX_Com(id, offset, length);
-        EXPECT_EQ(offset, 123) << id;
-        EXPECT_EQ(length, 45) << id;
+    for (int id : {4, -1, 95})
         EXPECT_FALSE(Name_Location(TeamList::List3D, id)) << id;
-    }
     EXPECT_EQ(Team_3D_From_2D(-1), -1);
     EXPECT_EQ(Team_3D_From_2D(86), -1);
 }
@@ -127,7 +113,7 @@ void PrintTo(const CodeCase& c, std::ostream* os) {
 class FullWidthCodec : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(FullWidthCodec, GivesCharacterCode) {
-    EXPECT_EQ(Hex_Let(GetParam().fullWidthCode), GetParam().charCode);
+    EXPECT_EQ(std::to_string(Full_Width_Char_Code(GetParam().fullWidthCode)), GetParam().charCode);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,10 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FullWidthCodecWhole, EveryLetter) {
     for (int k = 0; k < 26; ++k) {
-        EXPECT_EQ(Hex_Let("82 " + Hex_Pair(static_cast<std::uint8_t>(0x60 + k))),
-                  std::to_string('A' + k));
-        EXPECT_EQ(Hex_Let("82 " + Hex_Pair(static_cast<std::uint8_t>(0x81 + k))),
-                  std::to_string('a' + k));
+        EXPECT_EQ(Full_Width_Char_Code("82 " + Hex_Pair(static_cast<std::uint8_t>(0x60 + k))),
+                  'A' + k);
+        EXPECT_EQ(Full_Width_Char_Code("82 " + Hex_Pair(static_cast<std::uint8_t>(0x81 + k))),
+                  'a' + k);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <colourvalue.h>
 #include <journal.h>
+#include <language.h>
 #include <palettefile.h>
 #include <ppf.h>
 #include <sample.h>
@@ -100,6 +101,7 @@ class ShareTest : public QObject {
     void paletteRoundTrip_data();
     void paletteRoundTrip();
     void paletteImportDropsThePreview();
+    void paletteDialogsNameEveryFormat();
     void refusedPalettes_data();
     void refusedPalettes();
     void preparedForEmulator();
@@ -521,6 +523,50 @@ void ShareTest::paletteImportDropsThePreview() {
     QVERIFY(!kit->showsPreview());
     QCOMPARE(h.Get<QLabel>(QStringLiteral("lblSomma"))->text(), h.Caption(1));
     QVERIFY(h.Get<QRadioButton>(QStringLiteral("optByte1"))->isChecked());
+}
+
+void ShareTest::paletteDialogsNameEveryFormat() {
+    Harness h;
+    QVERIFY(h.Start());
+    h.Pick(QStringLiteral("cboSeqSQ"), 5);
+    h.dialogs.Answer_Cancel();
+    Trigger(h, "actImportaTavolozza");
+    QCOMPARE(h.dialogs.requests.back().filters,
+             QStringList({QStringLiteral("Tavolozze (*.gpl *.pal *.act)"),
+                          QStringLiteral("Tavolozza GIMP (*.gpl)"),
+                          QStringLiteral("Tavolozza JASC (*.pal)"),
+                          QStringLiteral("Tabella colori Adobe (*.act)")}));
+
+    h.dialogs.Answer(h.dir.filePath(QStringLiteral("kit.txt")));
+    Trigger(h, "actEsportaTavolozza");
+    QCOMPARE(Last_Message(h),
+             QStringLiteral("Il nome \"kit.txt\" non finisce con .gpl, .pal o .act, "
+                            "che dicono il formato della tavolozza: nessun file è "
+                            "stato creato."));
+    QVERIFY(!QFileInfo::exists(h.dir.filePath(QStringLiteral("kit.txt"))));
+
+    h.dialogs.Answer(h.dir.filePath(QStringLiteral("kit.txt")));
+    Trigger(h, "actImportaTavolozza");
+    QVERIFY2(Last_Message(h).contains(QStringLiteral("\nSi leggono i file .gpl, .pal e .act.\n")),
+             qPrintable(Last_Message(h)));
+
+    // The lists are joined as the window's language joins them.
+    const auto translators = vt::ui::Install_Translations(QStringLiteral("en"));
+    QVERIFY(!translators.empty());
+    Harness english;
+    QVERIFY(english.Start());
+    english.Pick(QStringLiteral("cboSeqSQ"), 5);
+    english.dialogs.Answer(english.dir.filePath(QStringLiteral("kit.txt")));
+    Trigger(english, "actImportaTavolozza");
+    QCOMPARE(english.dialogs.requests.back().filters.mid(0, 2),
+             QStringList({QStringLiteral("Palettes (*.gpl *.pal *.act)"),
+                          QStringLiteral("GIMP palette (*.gpl)")}));
+    QVERIFY2(
+        Last_Message(english).contains(QStringLiteral("is not a GIMP, JASC or Adobe palette.")),
+        qPrintable(Last_Message(english)));
+    QVERIFY2(
+        Last_Message(english).contains(QStringLiteral("The files read are .gpl, .pal and .act.")),
+        qPrintable(Last_Message(english)));
 }
 
 void ShareTest::refusedPalettes_data() {
