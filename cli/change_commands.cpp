@@ -173,14 +173,7 @@ int Cmd_Import_Teams(const ParsedArgs& args) {
         return Fail(kExitUsage, "La sorgente non è un'immagine della stessa dimensione (" +
                                     std::to_string(source.size()) + " e " +
                                     std::to_string(image.size()) + " byte)");
-    const SideReader fromSource = [&source](std::uint64_t offset,
-                                            std::size_t count) -> Result<std::optional<Bytes>> {
-        Bytes bytes(count);
-        if (Status read = source.Read_Block(offset, bytes.data(), count); !read)
-            return read;
-        return std::optional<Bytes>(std::move(bytes));
-    };
-    const auto runs = Team_Import_Runs(fromSource, *pick);
+    const auto runs = Team_Import_Runs(Image_Side(source), *pick);
     if (!runs)
         return Fail(kExitFailed,
                     "Importazione non riuscita: " + runs.error() + ": nulla è stato scritto");
