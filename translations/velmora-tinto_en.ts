@@ -1443,6 +1443,10 @@ The whole patch is checked before anything is written; Ctrl+Z (&quot;Undoes the 
         <source>Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie di nuovo.</source>
         <translation>Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back again.</translation>
     </message>
+    <message>
+        <source>Patch %1.</source>
+        <translation>%1 patch.</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

@@ -487,17 +487,30 @@ bool MainWindow::applyFormatPatch(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const QString display =
         QString::fromUtf8(format->display.data(), qsizetype(format->display.size()));
-    const int answer = dialogs_.Ask(
-        this, QMessageBox::Question, QString::fromLatin1(kProgramName),
-        QCoreApplication::translate("Velmora_Tinto",
-                                    "Applicare la patch %1 \"%2\" all'immagine CD?\n\nLa patch "
-                                    "è controllata tutta prima di scrivere; Ctrl+Z (\"Annulla "
-                                    "l'ultimo salvataggio nell'immagine\") la toglie.")
-            .arg(display, name),
-        {QCoreApplication::translate("Velmora_Tinto", "Applica"),
-         QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
-        1);
-    if (answer != 0)
+    // What the patch would do, read against the image before anything is written.
+    const auto described = Describe_Format_Patch(opened.source, image_);
+    bool apply = false;
+    if (described) {
+        PatchPreviewRequest request;
+        request.name = name;
+        request.details = QCoreApplication::translate("Velmora_Tinto", "Patch %1.").arg(display);
+        request.report = described->changes;
+        request.before = Image_Side(image_);
+        request.state = described->state;
+        apply = dialogs_.Preview_Patch(this, request);
+    } else {
+        apply = dialogs_.Ask(this, QMessageBox::Question, QString::fromLatin1(kProgramName),
+                             QCoreApplication::translate(
+                                 "Velmora_Tinto",
+                                 "Applicare la patch %1 \"%2\" all'immagine CD?\n\nLa patch "
+                                 "è controllata tutta prima di scrivere; Ctrl+Z (\"Annulla "
+                                 "l'ultimo salvataggio nell'immagine\") la toglie.")
+                                 .arg(display, name),
+                             {QCoreApplication::translate("Velmora_Tinto", "Applica"),
+                              QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
+                             1) == 0;
+    }
+    if (!apply)
         return true;
     FormatApplyOptions options;
     options.name = name.toStdString();

@@ -146,19 +146,15 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     Harness other;
     QCOMPARE(Read_All(other.imagePath), untouched);
     QVERIFY(other.Start());
-    // A PPF is previewed, the other formats are asked about.
-    const bool ppf = name.endsWith(QStringLiteral(".ppf"));
+    // Every format is previewed before anything is written.
     other.dialogs.Answer(patchPath);
-    if (ppf)
-        other.dialogs.Answer_Preview(true); // "Applica"
-    else
-        other.dialogs.Answer_Button(0); // "Applica"
+    other.dialogs.Answer_Preview(true); // "Applica"
     bool untouchedWhileShown = false;
     other.dialogs.duringPreview = [&] {
         untouchedWhileShown = Read_All(other.imagePath) == untouched;
     };
     Trigger(other, "actApplicaPatch");
-    if (ppf) {
+    {
         QVERIFY(other.dialogs.questions.empty());
         QCOMPARE(other.dialogs.previews.size(), 1u);
         QVERIFY(untouchedWhileShown); // nothing is written before "Applica"
@@ -169,9 +165,6 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
                      preview.words[1] == QStringLiteral("1^ Divisa: colori cambiati 3"),
                  qPrintable(preview.words.join(QStringLiteral(" | "))));
         QCOMPARE(preview.state, QString());
-    } else {
-        QCOMPARE(other.dialogs.questions.size(), 1u);
-        QVERIFY(other.dialogs.questions[0].message.text.contains(name));
     }
     QCOMPARE(Read_All(other.imagePath), saved);
     QVERIFY2(Last_Message(other).startsWith(QStringLiteral("Patch applicata: ") + name),
