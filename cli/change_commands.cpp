@@ -233,11 +233,9 @@ int Cmd_Restore(const ParsedArgs& args) {
             return Unknown_Team(TeamList::List3D, text);
         pick.classesOnly.push_back(team);
     }
-    const auto options = Save_Options_Arg(args);
-    if (!options)
-        return kExitUsage;
+    SaveOptions options;
     Image image;
-    if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
+    if (int rc = Open_To_Save(args, image, options))
         return rc;
     const auto plan = Restore_Plan(image, pick);
     if (!plan)
@@ -249,7 +247,7 @@ int Cmd_Restore(const ParsedArgs& args) {
         return Fail(kExitFailed, "Nulla da ripristinare: " + Printable_Field(text) +
                                      " è com'era prima del primo salvataggio");
     const std::string what = "Ripristino " + Printable_Field(text);
-    if (Status saved = Save_Runs(image, std::span<const ByteRun>(runs), {what, 0, -1}, *options);
+    if (Status saved = Save_Runs(image, std::span<const ByteRun>(runs), {what, 0, -1}, options);
         !saved)
         return Fail(kExitFailed, "Salvataggio non riuscito: " + saved.error);
     return Emit(Report_Text(changes, true));
@@ -342,11 +340,9 @@ int Apply_Several_Patches(const ParsedArgs& args) {
         return Fail(kExitUsage, "--undo toglie una patch sola");
     if (args.has("--keep-sectors-valid") && args.has("--write-as-is"))
         return Fail(kExitUsage, "--keep-sectors-valid e --write-as-is si escludono");
-    auto save = Save_Options_Arg(args);
-    if (!save)
-        return kExitUsage;
+    SaveOptions save;
     Image image;
-    if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
+    if (int rc = Open_To_Save(args, image, save))
         return rc;
     const auto merged = Merged_Or_Told(args, image, 1);
     if (!merged)
@@ -356,9 +352,9 @@ int Apply_Several_Patches(const ParsedArgs& args) {
         what += (what == "Patch" ? " " : " + ") +
                 Printable_Field(std::filesystem::path(path).filename().string());
     // The check bytes of valid sectors are made for the merged data, unless told to write as is.
-    save->raw = args.has("--write-as-is");
+    save.raw = args.has("--write-as-is");
     if (Status saved =
-            Save_Runs(image, std::span<const ByteRun>(merged->runs), {what, 0, -1}, *save);
+            Save_Runs(image, std::span<const ByteRun>(merged->runs), {what, 0, -1}, save);
         !saved)
         return Fail(kExitFailed, "Patch non applicate: " + saved.error);
     std::uint64_t bytes = 0;

@@ -173,6 +173,14 @@ std::optional<SaveOptions> Save_Options_Arg(const ParsedArgs& args) {
     return options;
 }
 
+int Open_To_Save(const ParsedArgs& args, Image& image, SaveOptions& options) {
+    const auto asked = Save_Options_Arg(args);
+    if (!asked)
+        return kExitUsage;
+    options = *asked;
+    return Open_Checked(args.positional[0], image, Access::ReadWrite);
+}
+
 // The system reads zeros past the end of a short file; say so, since such a file is rarely
 // the image the user meant.
 void Warn_If_Short(const Image& image, ImagePos lastPos) {

@@ -43,6 +43,9 @@ std::optional<std::uint64_t> Count_Arg(const ParsedArgs& args, const std::string
                                        const std::string& fallback, std::uint64_t most);
 // --keep N and --no-journal of the commands that save; nullopt after the message.
 std::optional<SaveOptions> Save_Options_Arg(const ParsedArgs& args);
+// --keep and --no-journal, then the image opened for a save: kExitOk, or the exit code after
+// the message.
+int Open_To_Save(const ParsedArgs& args, Image& image, SaveOptions& options);
 void Warn_If_Short(const Image& image, ImagePos lastPos);
 std::string Join(const std::vector<std::string>& items, std::string_view separator);
 // "none", or the numbers separated by blanks.

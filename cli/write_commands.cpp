@@ -50,13 +50,11 @@ std::string Group_Members(ClashGroup group) {
 // Saves a kit as the window's save does.
 int Save_Palette(const ParsedArgs& args, int team, int kit, const std::string& slotText,
                  const std::string& what) {
-    const auto options = Save_Options_Arg(args);
-    if (!options)
-        return kExitUsage;
+    SaveOptions options;
     Image image;
-    if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
+    if (int rc = Open_To_Save(args, image, options))
         return rc;
-    const Status saved = Save_Kit_Palette(image, team, kit, slotText, *options, what);
+    const Status saved = Save_Kit_Palette(image, team, kit, slotText, options, what);
     if (!saved)
         return Save_Failed(image, saved);
     return kExitOk;
@@ -159,14 +157,11 @@ int Cmd_Set_Classes(const ParsedArgs& args) {
                                     Group_Members(group) + "): scegli colori di gruppi diversi");
     }
 
-    const auto options = Save_Options_Arg(args);
-    if (!options)
-        return kExitUsage;
+    SaveOptions options;
     Image image;
-    if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
+    if (int rc = Open_To_Save(args, image, options))
         return rc;
-    const Status saved =
-        Save_Classes(image, team, classes[home].code, classes[away].code, *options);
+    const Status saved = Save_Classes(image, team, classes[home].code, classes[away].code, options);
     if (!saved)
         return Save_Failed(image, saved);
     return kExitOk;
