@@ -1790,7 +1790,9 @@ void WindowTest::unfinishedSaveTakenBackAtOpen() {
         vt::Io_Faults() = {};
         vt::Io_Faults().dieAtStep = 3;
         vt::Image image;
-        image.Open_Image(QFile::encodeName(h.imagePath).toStdString(), vt::OpenMode::MustExist);
+        if (!image.Open_Image(QFile::encodeName(h.imagePath).toStdString(),
+                              vt::OpenMode::MustExist))
+            ::_exit(2);
         ::_exit(vt::Save_Kit_Palette(image, 0, 1, std::string(60, 'F')) ? 0 : 1);
     }
     int status = 0;
