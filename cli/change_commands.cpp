@@ -7,6 +7,7 @@
 #include "hextext.h"
 #include "palette.h"
 #include "patchinfo.h"
+#include "patchmake.h"
 #include "patchmerge.h"
 #include "teamimport.h"
 
@@ -122,6 +123,14 @@ std::string Report_Text(const ChangeReport& report, bool changesOnly = false) {
     return out;
 }
 
+// Whether the file at `path` begins as a patch of a format we read.
+bool Is_Patch_File(const std::string& path) {
+    const OpenedSource opened = Open_Source(path);
+    Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, opened.source.size)));
+    return opened.status && opened.source.read(0, head.data(), head.size()) &&
+           Format_Of_Bytes(head) != nullptr;
+}
+
 // The teams that --team and --all name; nullopt after the message.
 std::optional<TeamPick> Team_Pick_Args(const ParsedArgs& args) {
     TeamPick pick;
@@ -167,20 +176,25 @@ int Cmd_Import_Teams(const ParsedArgs& args) {
     Image image, source;
     if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
         return rc;
-    if (int rc = Open_Checked(args.positional[1], source, Access::ReadOnly))
-        return rc;
-    if (image.size() != source.size())
-        return Fail(kExitUsage, "La sorgente non è un'immagine della stessa dimensione (" +
-                                    std::to_string(source.size()) + " e " +
-                                    std::to_string(image.size()) + " byte)");
-    const SideReader fromSource = [&source](std::uint64_t offset,
-                                            std::size_t count) -> Result<std::optional<Bytes>> {
-        Bytes bytes(count);
-        if (Status read = source.Read_Block(offset, bytes.data(), count); !read)
-            return read;
-        return std::optional<Bytes>(std::move(bytes));
-    };
-    const auto runs = Team_Import_Runs(fromSource, *pick);
+    // A patch as the source is applied to the image in thought only: its teams are read from
+    // what the image would be.
+    std::optional<MergedPatches> patched;
+    if (Is_Patch_File(args.positional[1])) {
+        patched = Merge_Patches(image, {args.positional[1]}, {});
+        if (!patched->status)
+            return Fail(kExitFailed, "Importazione non riuscita: " + patched->status.error +
+                                         ": nulla è stato scritto");
+    } else {
+        if (int rc = Open_Checked(args.positional[1], source, Access::ReadOnly))
+            return rc;
+        if (image.size() != source.size())
+            return Fail(kExitUsage,
+                        "La sorgente non è un'immagine della stessa dimensione né una patch (" +
+                            std::to_string(source.size()) + " e " + std::to_string(image.size()) +
+                            " byte)");
+    }
+    const auto runs =
+        Team_Import_Runs(patched ? With_Runs(image, patched->runs) : Image_Side(source), *pick);
     if (!runs)
         return Fail(kExitFailed,
                     "Importazione non riuscita: " + runs.error() + ": nulla è stato scritto");

@@ -305,8 +305,9 @@ const std::array kCommands{
             kJsonOptions, 2, 2, Cmd_Diff},
     Command{"import-teams",
             "IMMAGINE SORGENTE (--team SQUADRA)... | --all [--palettes] [--classes]",
-            "copia divise e classi di alcune squadre da un'altra immagine",
-            "Copia da SORGENTE, un'immagine della stessa dimensione, le quindici tinte delle due "
+            "copia divise e classi di alcune squadre da un'altra immagine o da una patch",
+            "Copia da SORGENTE, un'immagine della stessa dimensione o una patch (letta come se "
+            "fosse applicata a IMMAGINE, senza scriverla), le quindici tinte delle due "
             "divise e le classi HOME e AWAY delle squadre indicate, come un salvataggio solo che "
             "undo riprende; una riga per modifica. Una coppia di classi che si confondono in "
             "campo: nulla scritto (uscita 1).\n"

@@ -781,46 +781,95 @@ void Add_Uncovered(std::map<std::uint64_t, Bytes>& runs, std::uint64_t offset, c
 }
 
 Status File::Fold(const std::vector<Record>& records, std::size_t keepFrom) {
-    auto base = Base();
-    if (!base)
-        return base.status();
-    std::map<std::uint64_t, Bytes> folded = std::move(base).value();
-    for (std::size_t i = 0; i < keepFrom && i < records.size(); ++i)
-        for (const Range& range : records[i].ranges) {
-            Bytes old(std::size_t(range.length));
-            if (Status read = Read_At(range.dataAt, old.data(), old.size()); !read)
-                return read;
-            Add_Uncovered(folded, range.offset, old);
+    // Where each byte of the new base comes from in this file, never the bytes themselves: a
+    // base of any size is folded in bounded memory.
+    struct Source {
+        std::uint64_t length = 0;
+        std::uint64_t filePos = 0;
+    };
+    std::map<std::uint64_t, Source> layout; // by image offset, disjoint
+    {
+        Sequence in(*this, kHeaderBytes, kHeaderBytes + baseLength_);
+        const int lengthBytes = version_ == 1 ? 4 : 8;
+        while (in.position() < kHeaderBytes + baseLength_) {
+            std::uint64_t offset = 0, length = 0;
+            if (!in.U(8, offset) || !in.U(lengthBytes, length) ||
+                length > kHeaderBytes + baseLength_ - in.position())
+                break;
+            layout.emplace(offset, Source{length, in.position()});
+            if (!in.Skip(length))
+                break;
         }
-    Bytes baseBytes;
-    for (const auto& [offset, run] : folded) {
-        Put_U(baseBytes, offset, 8);
-        Put_U(baseBytes, run.size(), 8);
-        baseBytes.insert(baseBytes.end(), run.begin(), run.end());
+        if (!in.failure())
+            return in.failure();
     }
+    // The folded saves' old bytes where the base has none yet.
+    const auto addUncovered = [&layout](std::uint64_t offset, std::uint64_t length,
+                                        std::uint64_t filePos) {
+        std::uint64_t at = offset;
+        const std::uint64_t end = offset + length;
+        while (at < end) {
+            auto next = layout.upper_bound(at);
+            if (next != layout.begin()) {
+                const auto prev = std::prev(next);
+                if (prev->first + prev->second.length > at) { // covered: skip to its end
+                    at = prev->first + prev->second.length;
+                    continue;
+                }
+            }
+            const std::uint64_t stop = next == layout.end() ? end : std::min(end, next->first);
+            layout.emplace(at, Source{stop - at, filePos + (at - offset)});
+            at = stop;
+        }
+    };
+    for (std::size_t i = 0; i < keepFrom && i < records.size(); ++i)
+        for (const Range& range : records[i].ranges)
+            addUncovered(range.offset, range.length, range.dataAt);
+    std::uint64_t baseLength = 0;
+    for (const auto& [offset, source] : layout)
+        baseLength += 16 + source.length;
     const std::uint64_t newFirst =
         keepFrom < records.size() ? records[keepFrom].entry.id : firstId_ + records.size();
-    Bytes head = Header_Bytes(false, imageSize_, newFirst, baseBytes.size(), std::nullopt);
-    head.insert(head.end(), baseBytes.begin(), baseBytes.end());
+    const Bytes head = Header_Bytes(false, imageSize_, newFirst, baseLength, std::nullopt);
     const std::uint64_t keptFrom = keepFrom < records.size() ? records[keepFrom].start : size_;
     // The kept records are copied in pieces: they may be of any size.
-    if (Status written =
-            Write_File_Safely(path_, Existing::Replace,
-                              [&](int fd) -> Status {
-                                  if (Status w = Write_All(fd, head.data(), head.size()); !w)
-                                      return w;
-                                  AlignedBuffer piece(kPiece);
-                                  for (std::uint64_t at = keptFrom; at < size_;) {
-                                      const std::size_t n =
-                                          std::size_t(std::min<std::uint64_t>(kPiece, size_ - at));
-                                      if (Status r = Read_At(at, piece.data(), n); !r)
-                                          return r;
-                                      if (Status w = Write_All(fd, piece.data(), n); !w)
-                                          return w;
-                                      at += n;
-                                  }
-                                  return Status::Ok();
-                              });
+    if (Status written = Write_File_Safely(
+            path_, Existing::Replace,
+            [&](int fd) -> Status {
+                if (Status w = Write_All(fd, head.data(), head.size()); !w)
+                    return w;
+                AlignedBuffer piece(kPiece);
+                const auto copy = [&](std::uint64_t from, std::uint64_t count) -> Status {
+                    while (count > 0) {
+                        const std::size_t n = std::size_t(std::min<std::uint64_t>(kPiece, count));
+                        if (Status r = Read_At(from, piece.data(), n); !r)
+                            return r;
+                        if (Status w = Write_All(fd, piece.data(), n); !w)
+                            return w;
+                        from += n;
+                        count -= n;
+                    }
+                    return Status::Ok();
+                };
+                for (const auto& [offset, source] : layout) {
+                    Bytes run;
+                    Put_U(run, offset, 8);
+                    Put_U(run, source.length, 8);
+                    if (Status w = Write_All(fd, run.data(), run.size()); !w)
+                        return w;
+                    if (Status c = copy(source.filePos, source.length); !c)
+                        return c;
+                }
+                for (std::uint64_t at = keptFrom; at < size_;) {
+                    const std::size_t n = std::size_t(std::min<std::uint64_t>(kPiece, size_ - at));
+                    if (Status r = Read_At(at, piece.data(), n); !r)
+                        return r;
+                    if (Status w = Write_All(fd, piece.data(), n); !w)
+                        return w;
+                    at += n;
+                }
+                return Status::Ok();
+            });
         !written)
         return written;
     // The old descriptor still names the old file.
@@ -834,8 +883,8 @@ Status File::Fold(const std::vector<Record>& records, std::size_t keepFrom) {
     fd_ = fd;
     version_ = 2;
     firstId_ = newFirst;
-    baseLength_ = baseBytes.size();
-    size_ = head.size() + (size_ - keptFrom);
+    baseLength_ = baseLength;
+    size_ = head.size() + baseLength + (size_ - keptFrom);
     return owned;
 }
 

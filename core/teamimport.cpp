@@ -104,6 +104,15 @@ Result<SideReader> Original_Side(const Image& image) {
         });
 }
 
+SideReader Image_Side(const Image& image) {
+    return [&image](std::uint64_t offset, std::size_t count) -> Result<std::optional<Bytes>> {
+        Bytes bytes(count);
+        if (Status read = image.Read_Block(offset, bytes.data(), count); !read)
+            return read;
+        return std::optional<Bytes>(std::move(bytes));
+    };
+}
+
 SideReader With_Runs(const Image& image, const std::vector<ByteRun>& runs) {
     return
         [&image, &runs](std::uint64_t offset, std::size_t count) -> Result<std::optional<Bytes>> {

@@ -27,6 +27,9 @@ Result<std::vector<ByteRun>> Team_Import_Runs(const SideReader& source, const Te
 // keeps, and elsewhere the image as it is.
 Result<SideReader> Original_Side(const Image& image);
 
+// The image as it stands, read in blocks; a read past its end fails.
+SideReader Image_Side(const Image& image);
+
 // Putting back the picked fields as they were before the journal's first save of each: the runs
 // and what they change. `changes.count()` is 0 when all is as it was. "restore" and the
 // window's "Ripristina originale" both take it, then save the runs as one save.

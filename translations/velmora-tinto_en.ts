@@ -642,10 +642,6 @@ Applied to another image, the patch can spoil it. Apply it anyway?</translation>
         <translation>Do not apply</translation>
     </message>
     <message>
-        <source>Applica comunque</source>
-        <translation>Apply anyway</translation>
-    </message>
-    <message>
         <source>Applicare la patch &quot;%1&quot; all&apos;immagine CD?</source>
         <translation>Apply the patch &quot;%1&quot; to the CD image?</translation>
     </message>
@@ -1224,14 +1220,6 @@ The repaired sectors (%1) are not in the patch: they stay as in the original.</t
         <translation>Applies a PPF patch (1.0, 2.0 or 3.0) to the CD image; Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back</translation>
     </message>
     <message>
-        <source>
-
-Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie di nuovo.</source>
-        <translation>
-
-Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back again.</translation>
-    </message>
-    <message>
         <source>Byte di controllo ricalcolati nel settore %1.</source>
         <translation>Check bytes recomputed in sector %1.</translation>
     </message>
@@ -1294,6 +1282,170 @@ The whole patch is checked before anything is written; Ctrl+Z (&quot;Undoes the 
     <message>
         <source>Colore in esadecimale</source>
         <translation>Colour in hexadecimal</translation>
+    </message>
+    <message>
+        <source>Divise di %1 prima e dopo</source>
+        <translation>Kits of %1 before and after</translation>
+    </message>
+    <message>
+        <source>non noto</source>
+        <translation>not known</translation>
+    </message>
+    <message>
+        <source>Prima</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>Dopo</source>
+        <translation>After</translation>
+    </message>
+    <message>
+        <source>%1: colori cambiati %2</source>
+        <translation>%1: colours changed %2</translation>
+    </message>
+    <message>
+        <source>Classe %1: %2 → %3</source>
+        <translation>%1 class: %2 → %3</translation>
+    </message>
+    <message>
+        <source>Nome (lista %1): &quot;%2&quot; → &quot;%3&quot;</source>
+        <translation>Name (%1 list): &quot;%2&quot; → &quot;%3&quot;</translation>
+    </message>
+    <message>
+        <source>Settori con soli byte di controllo cambiati: %1. Altri byte cambiati: %2.</source>
+        <translation>Sectors with only check bytes changed: %1. Other bytes changed: %2.</translation>
+    </message>
+    <message>
+        <source>Differisce solo nel nome, che l&apos;importazione non copia</source>
+        <translation>Differs only in its name, which the import does not copy</translation>
+    </message>
+    <message>
+        <source>Confronta &amp;con…</source>
+        <translation>&amp;Compare with…</translation>
+    </message>
+    <message>
+        <source>Mostra le squadre in cui un&apos;altra immagine CD della stessa dimensione è diversa, e ne importa colori e classi</source>
+        <translation>Shows the teams in which another CD image of the same size differs, and imports their colours and classes</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; è l&apos;immagine CD aperta: scegline un&apos;altra da confrontare.</source>
+        <translation>&quot;%1&quot; is the open CD image: choose another one to compare.</translation>
+    </message>
+    <message>
+        <source>Importazione delle squadre non riuscita.</source>
+        <translation>Importing the teams failed.</translation>
+    </message>
+    <message>
+        <source>Squadre importate da %1</source>
+        <translation>Teams imported from %1</translation>
+    </message>
+    <message>
+        <source>Squadre diverse</source>
+        <translation>Teams that differ</translation>
+    </message>
+    <message>
+        <source>Seleziona &amp;tutte</source>
+        <translation>Select &amp;all</translation>
+    </message>
+    <message>
+        <source>&amp;Colori delle divise</source>
+        <translation>Kit &amp;colours</translation>
+    </message>
+    <message>
+        <source>C&amp;lassi di colore</source>
+        <translation>Colour c&amp;lasses</translation>
+    </message>
+    <message>
+        <source>&amp;Importa squadre selezionate</source>
+        <translation>&amp;Import selected teams</translation>
+    </message>
+    <message>
+        <source>Copia nell&apos;immagine CD aperta i colori e le classi scelti delle squadre spuntate, come un salvataggio che Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) toglie</source>
+        <translation>Copies the chosen colours and classes of the ticked teams into the open CD image, as one save that Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes back</translation>
+    </message>
+    <message>
+        <source>L&apos;immagine &quot;%1&quot; non si può aprire per il confronto.</source>
+        <translation>The image &quot;%1&quot; cannot be opened for the comparison.</translation>
+    </message>
+    <message>
+        <source>L&apos;immagine &quot;%1&quot; è lunga %2 byte e l&apos;immagine CD aperta %3: si confrontano solo immagini della stessa dimensione.</source>
+        <translation>The image &quot;%1&quot; is %2 bytes long and the open CD image %3: only images of the same size are compared.</translation>
+    </message>
+    <message>
+        <source>Confronto con %1</source>
+        <translation>Comparison with %1</translation>
+    </message>
+    <message>
+        <source>Confronto non riuscito: %1</source>
+        <translation>Comparison failed: %1</translation>
+    </message>
+    <message>
+        <source>Nessuna squadra è diversa in %1.</source>
+        <translation>No team differs in %1.</translation>
+    </message>
+    <message>
+        <source>%1 squadre diverse in %2: spunta quelle da importare. Prima: l&apos;immagine CD aperta; dopo: %2.</source>
+        <translation>%1 teams differ in %2: tick those to import. Before: the open CD image; after: %2.</translation>
+    </message>
+    <message>
+        <source>già applicata</source>
+        <translation>already applied</translation>
+    </message>
+    <message>
+        <source>applicata in parte</source>
+        <translation>partly applied</translation>
+    </message>
+    <message>
+        <source>per un&apos;altra immagine</source>
+        <translation>for another image</translation>
+    </message>
+    <message>
+        <source>Anteprima della patch %1</source>
+        <translation>Preview of the patch %1</translation>
+    </message>
+    <message>
+        <source>Che cosa cambia la patch &quot;%1&quot; nell&apos;immagine CD:</source>
+        <translation>What the patch &quot;%1&quot; changes in the CD image:</translation>
+    </message>
+    <message>
+        <source>Stato della patch: %1</source>
+        <translation>State of the patch: %1</translation>
+    </message>
+    <message>
+        <source>Squadre cambiate</source>
+        <translation>Teams changed</translation>
+    </message>
+    <message>
+        <source>Nessuna squadra cambia.</source>
+        <translation>No team changes.</translation>
+    </message>
+    <message>
+        <source>Lettura delle modifiche non riuscita: %1</source>
+        <translation>Reading the changes failed: %1</translation>
+    </message>
+    <message>
+        <source>Conflitti tra le patch scelte:</source>
+        <translation>Conflicts between the chosen patches:</translation>
+    </message>
+    <message>
+        <source>&amp;Applica</source>
+        <translation>&amp;Apply</translation>
+    </message>
+    <message>
+        <source>A&amp;nnulla</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Le modifiche della patch &quot;%1&quot; non si possono mostrare:</source>
+        <translation>The changes of the patch &quot;%1&quot; cannot be shown:</translation>
+    </message>
+    <message>
+        <source>Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie di nuovo.</source>
+        <translation>Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back again.</translation>
+    </message>
+    <message>
+        <source>Patch %1.</source>
+        <translation>%1 patch.</translation>
     </message>
 </context>
 <context>

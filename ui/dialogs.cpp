@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "patchpreview.h"
+
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -153,6 +155,11 @@ SaveChoice QtDialogs::Ask_Save(QWidget* parent, const QString& title, const QStr
     }
 }
 
+bool QtDialogs::Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) {
+    PatchPreview preview(request, parent);
+    return preview.exec() == QDialog::Accepted;
+}
+
 void QtDialogs::End_Program(int exitCode) {
     exitCode_ = exitCode;
     // Before the event loop runs this does nothing; main() then sees the load's refusal.
@@ -214,6 +221,20 @@ SaveChoice ScriptedDialogs::Ask_Save(QWidget*, const QString&, const QString& te
     const SaveChoice choice = saveChoices_.front();
     saveChoices_.pop_front();
     return choice;
+}
+
+bool ScriptedDialogs::Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) {
+    const PatchPreview preview(request, parent);
+    previews.push_back(preview.shown());
+    if (duringPreview)
+        duringPreview();
+    if (previewAnswers_.empty()) {
+        ++unansweredDialogs;
+        return false;
+    }
+    const bool apply = previewAnswers_.front();
+    previewAnswers_.pop_front();
+    return apply && preview.canApply();
 }
 
 bool ScriptedDialogs::Ask_Patch_Export(QWidget*, PatchExportChoice& choice) {

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <changes.h>
+#include <patchinfo.h>
+
 #include <QColor>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,6 +25,27 @@ struct FileRequest {
     int selectedFilter = 0;
     bool newNameAllowed = false; // the image dialog: a name that does not exist yet is a new image
     QString fileName = {};       // a save dialog: the name it suggests in `folder`
+};
+
+// What the preview of a patch is given: the patch's changes to the image, the image as it is, and
+// what the checks found.
+struct PatchPreviewRequest {
+    QString name;    // the patch's file name, or the names of several
+    QString details; // its description, lines of its own; may be empty
+    ChangeReport report;
+    SideReader before;               // the image as it is; the report says what changes
+    std::optional<PatchState> state; // none: applicable, or not known
+    QStringList conflicts;           // one text each
+};
+
+// What a preview showed, read off its controls.
+struct PatchPreviewShown {
+    QString heading;       // the patch's name, its description, what its checks found
+    QString state;         // "già applicata", "applicata in parte", "per un'altra immagine" or ""
+    QStringList teams;     // names, in the order shown
+    QStringList words;     // each team's changes, its lines joined by '\n'
+    QString counts;        // check-byte-only sectors and other bytes
+    QStringList conflicts; // as listed
 };
 
 // What a patch export asks besides its file.
@@ -56,6 +81,9 @@ class Dialogs {
     // "Non salvare" and "Annulla"; closing the box is Stay.
     virtual SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                                 bool offerSave) = 0;
+    // Shows what a patch will change before anything is written: true for "Applica", false for
+    // "Annulla", Esc or closing.
+    virtual bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) = 0;
     // Asks for a PPF patch's description and whether it carries undo data, starting from
     // `choice`; false when the user cancels.
     virtual bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) = 0;
@@ -82,6 +110,7 @@ class QtDialogs : public Dialogs {
             const QStringList& buttons, int escape) override;
     SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                         bool offerSave) override;
+    bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) override;
     bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) override;
     void End_Program(int exitCode) override;
     std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
@@ -112,6 +141,9 @@ class ScriptedDialogs : public Dialogs {
     void Answer_Button(int index) { buttons_.push_back(index); }
     // The next save question returns `choice`; with nothing queued it returns Stay.
     void Answer_Save(SaveChoice choice) { saveChoices_.push_back(choice); }
+    // The next patch preview is answered "Applica" (true) or "Annulla"; with nothing queued,
+    // "Annulla".
+    void Answer_Preview(bool apply) { previewAnswers_.push_back(apply); }
     // The next tick list returns `ticked`; nullopt, or nothing queued, is a cancel.
     void Answer_Ticks(std::optional<std::vector<int>> ticked) {
         ticks_.push_back(std::move(ticked));
@@ -128,6 +160,8 @@ class ScriptedDialogs : public Dialogs {
             const QStringList& buttons, int escape) override;
     SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
                         bool offerSave) override;
+    // Builds the real preview, unshown, and records what it shows.
+    bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) override;
     std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
                                                const QString& text, const QStringList& items,
                                                const QString& accept) override;
@@ -148,8 +182,10 @@ class ScriptedDialogs : public Dialogs {
     std::vector<QStringList> tickLists; // the items of each tick list shown
     QStringList saveQuestions;          // the text of each save question asked
     std::vector<bool> saveOffered;      // whether each save question offered "Salva"
-    int patchExportQuestions = 0;       // patch export questions asked
-    int unansweredDialogs = 0;          // dialogs of any kind with nothing queued (cancelled)
+    std::vector<PatchPreviewShown> previews;
+    std::function<void()> duringPreview; // runs while each preview is up, before its answer
+    int patchExportQuestions = 0;        // patch export questions asked
+    int unansweredDialogs = 0;           // dialogs of any kind with nothing queued (cancelled)
     bool ended = false;
     int exitCode = 0;
 
@@ -158,6 +194,7 @@ class ScriptedDialogs : public Dialogs {
     std::deque<QColor> colours_;
     std::deque<int> buttons_;
     std::deque<SaveChoice> saveChoices_;
+    std::deque<bool> previewAnswers_;
     std::deque<std::optional<std::vector<int>>> ticks_;
     std::deque<PatchExportChoice> exportChoices_;
 };

@@ -72,6 +72,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     tabs_->setCurrentIndex(kStartTab);
     buildCorner();
     addOverviewCommand();
+    buildCompareCommand();
     buildShareCommands();
 
     statusLine_ = new StatusLine;

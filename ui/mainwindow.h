@@ -20,6 +20,7 @@ class QToolButton;
 namespace vt::ui {
 
 class ClassTab;
+class CompareView;
 class PaletteTab;
 class TeamOverview;
 class StatusLine;
@@ -128,6 +129,11 @@ class MainWindow : public QWidget, private TabHost {
     bool applyFormatPatch(const QString& path);
     void exportPalette();
     void importPalette();
+    // "Confronta con…" (comparecommands.cpp): the teams another image has otherwise, imported.
+    void buildCompareCommand();
+    void compareWith();
+    void importCompared();
+
     // `path` is the open image's file: no export may take its place.
     bool isOpenImage(const QString& path) const;
 
@@ -162,6 +168,7 @@ class MainWindow : public QWidget, private TabHost {
     PaletteTab* paletteTab_ = nullptr;
     ClassTab* classTab_ = nullptr;
     TeamOverview* overview_ = nullptr; // frmPanoramica, once opened
+    CompareView* compare_ = nullptr;   // frmConfronto, once opened
     StatusLine* statusLine_ = nullptr; // statusRow
 };
 

@@ -20,9 +20,11 @@
 #include <palettefile.h>
 #include <patchapply.h>
 #include <patchformat.h>
+#include <patchinfo.h>
 #include <patchmake.h>
 #include <ppf.h>
 #include <sidecar.h>
+#include <teamimport.h>
 #include <teams.h>
 
 #include <QAction>
@@ -74,6 +76,48 @@ QString Patch_About(const Patch& patch) {
         lines << QCoreApplication::translate("Velmora_Tinto", "FILE_ID.DIZ:\n%1")
                      .arg(QString::fromStdString(Printable_Text(*patch.fileIdDiz)).trimmed());
     return lines.isEmpty() ? QString() : QStringLiteral("\n\n") + lines.join(QLatin1Char('\n'));
+}
+
+// Shows what the patch would change and what its checks found, before anything is written: true
+// for "Applica". When its changes cannot be told, a plain question stands in.
+bool Ask_Preview(Dialogs& dialogs, QWidget* parent, const Image& image, const PatchFile& patch,
+                 const QString& name, const QString& about, const PatchPlan& plan) {
+    const bool otherImage = !plan.status && plan.otherImage;
+    QStringList details;
+    if (!about.trimmed().isEmpty())
+        details << about.trimmed();
+    if (otherImage)
+        details << QCoreApplication::translate("Velmora_Tinto",
+                                               "La patch \"%1\" non è per questa immagine CD:\n%2.")
+                           .arg(name, QString::fromStdString(plan.status.error)) +
+                       QCoreApplication::translate(
+                           "Velmora_Tinto", "\n\nApplicata a un'altra immagine, la patch può "
+                                            "rovinarla. Applicarla comunque?");
+    const auto changes = Describe_Ppf(patch, &image);
+    if (!changes)
+        return dialogs.Ask(
+                   parent, QMessageBox::Warning, QString::fromLatin1(kProgramName),
+                   Lines({QCoreApplication::translate(
+                              "Velmora_Tinto",
+                              "Le modifiche della patch \"%1\" non si possono mostrare:")
+                              .arg(name),
+                          QString::fromStdString(changes.error()), details.join('\n'),
+                          QCoreApplication::translate("Velmora_Tinto", "Applicare la patch \"%1\" "
+                                                                       "all'immagine CD?")
+                              .arg(name)}),
+                   {QCoreApplication::translate("Velmora_Tinto", "Applica"),
+                    QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
+                   1) == 0;
+    PatchPreviewRequest request;
+    request.name = name;
+    details << QCoreApplication::translate(
+        "Velmora_Tinto", "Ctrl+Z (\"Annulla l'ultimo salvataggio nell'immagine\") "
+                         "la toglie di nuovo.");
+    request.details = details.join(QLatin1Char('\n'));
+    request.report = changes->changes;
+    request.before = Image_Side(image);
+    request.state = changes->state;
+    return dialogs.Preview_Patch(parent, request);
 }
 
 // Whether a record of `patch` writes into one of `fields` (image position, length); also when the
@@ -337,41 +381,16 @@ void MainWindow::applyPatch() {
         return;
     }
 
-    // Checked whole before anything is written; the user decides on what the checks find.
+    // Checked whole and shown before anything is written; the user decides on what was found.
     bool force = false;
     PatchPlan plan = Check_Patch(image_, patch, false, false);
-    if (!plan.status && plan.otherImage) {
-        const int answer = dialogs_.Ask(
-            this, QMessageBox::Warning, QString::fromLatin1(kProgramName),
-            QCoreApplication::translate("Velmora_Tinto",
-                                        "La patch \"%1\" non è per questa immagine CD:\n%2.")
-                    .arg(name, QString::fromStdString(plan.status.error)) +
-                about +
-                QCoreApplication::translate("Velmora_Tinto",
-                                            "\n\nApplicata a un'altra immagine, la patch può "
-                                            "rovinarla. Applicarla comunque?"),
-            {QCoreApplication::translate("Velmora_Tinto", "Non applicare"),
-             QCoreApplication::translate("Velmora_Tinto", "Applica comunque")},
-            0);
-        if (answer != 1)
+    if (plan.status || plan.otherImage) {
+        if (!Ask_Preview(dialogs_, this, image_, patch, name, about, plan))
             return;
-        force = true;
-        plan = Check_Patch(image_, patch, false, true);
-    } else if (plan.status) {
-        const int answer =
-            dialogs_.Ask(this, QMessageBox::Question, QString::fromLatin1(kProgramName),
-                         QCoreApplication::translate("Velmora_Tinto",
-                                                     "Applicare la patch \"%1\" all'immagine CD?")
-                                 .arg(name) +
-                             about +
-                             QCoreApplication::translate(
-                                 "Velmora_Tinto", "\n\nCtrl+Z (\"Annulla l'ultimo salvataggio "
-                                                  "nell'immagine\") la toglie di nuovo."),
-                         {QCoreApplication::translate("Velmora_Tinto", "Applica"),
-                          QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
-                         1);
-        if (answer != 0)
-            return;
+        if (!plan.status) {
+            force = true;
+            plan = Check_Patch(image_, patch, false, true);
+        }
     }
     if (!plan.status) {
         message(QMessageBox::Critical, Lines({refused, QString::fromStdString(plan.status.error),
@@ -468,17 +487,30 @@ bool MainWindow::applyFormatPatch(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const QString display =
         QString::fromUtf8(format->display.data(), qsizetype(format->display.size()));
-    const int answer = dialogs_.Ask(
-        this, QMessageBox::Question, QString::fromLatin1(kProgramName),
-        QCoreApplication::translate("Velmora_Tinto",
-                                    "Applicare la patch %1 \"%2\" all'immagine CD?\n\nLa patch "
-                                    "è controllata tutta prima di scrivere; Ctrl+Z (\"Annulla "
-                                    "l'ultimo salvataggio nell'immagine\") la toglie.")
-            .arg(display, name),
-        {QCoreApplication::translate("Velmora_Tinto", "Applica"),
-         QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
-        1);
-    if (answer != 0)
+    // What the patch would do, read against the image before anything is written.
+    const auto described = Describe_Format_Patch(opened.source, image_);
+    bool apply = false;
+    if (described) {
+        PatchPreviewRequest request;
+        request.name = name;
+        request.details = QCoreApplication::translate("Velmora_Tinto", "Patch %1.").arg(display);
+        request.report = described->changes;
+        request.before = Image_Side(image_);
+        request.state = described->state;
+        apply = dialogs_.Preview_Patch(this, request);
+    } else {
+        apply = dialogs_.Ask(this, QMessageBox::Question, QString::fromLatin1(kProgramName),
+                             QCoreApplication::translate(
+                                 "Velmora_Tinto",
+                                 "Applicare la patch %1 \"%2\" all'immagine CD?\n\nLa patch "
+                                 "è controllata tutta prima di scrivere; Ctrl+Z (\"Annulla "
+                                 "l'ultimo salvataggio nell'immagine\") la toglie.")
+                                 .arg(display, name),
+                             {QCoreApplication::translate("Velmora_Tinto", "Applica"),
+                              QCoreApplication::translate("Velmora_Tinto", "Non applicare")},
+                             1) == 0;
+    }
+    if (!apply)
         return true;
     FormatApplyOptions options;
     options.name = name.toStdString();

@@ -261,6 +261,19 @@ TEST_F(SeveralPatches, AreAppliedAsOneSaveWithValidSectorsAndMergeIntoOnePatch) 
     }
 }
 
+TEST_F(SeveralPatches, ImportTeamsTakesSingleTeamsFromAPatch) {
+    const std::string italy = Patch_Of(10, "1F00", "italy.ppf");
+    const std::string czech = Patch_Of(11, "E003", "czech.ips");
+    const std::string both = dir.file("both.bps");
+    ASSERT_EQ(Run_Cli({"merge-patches", target, both, italy, czech}).code, 0);
+    const RunResult r = Run_Cli({"import-teams", target, both, "--team", "Czech"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Czech\n", 0), 0u) << r.out;
+    EXPECT_EQ(Run_Cli({"palette", target, "11"}).out.substr(0, 4), "E003");
+    EXPECT_EQ(Changed_Outside({{Kit_Pos(11, 1), 30}}), std::vector<std::size_t>{});
+    EXPECT_EQ(Run_Cli({"verify", target}).code, 0);
+}
+
 TEST_F(SeveralPatches, ConflictsAreNamedByFieldUnlessTheLaterWins) {
     const std::string red = Patch_Of(10, "1F00", "red.ppf");
     const std::string blue = Patch_Of(10, "007C", "blue.ppf");

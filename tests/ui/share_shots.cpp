@@ -97,7 +97,7 @@ int main(int argc, char* argv[]) {
     file.close();
     h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
     h.dialogs.Answer(patchPath);
-    h.dialogs.Answer_Button(0);
+    h.dialogs.Answer_Preview(true);
     h.dialogs.Answer_Button(0);
     Trigger(h, "actApplicaPatch");
     for (std::size_t i = 0; i < h.dialogs.questions.size(); ++i)

@@ -58,6 +58,14 @@ void Save_Edit(Harness& h, int team, int slot) {
     h.Click(QStringLiteral("cmdSalva"));
 }
 
+// A team of the 2D list as the independent table spells it.
+QString Team_Name_2D(int team2d) {
+    for (const auto& row : kTeamRows)
+        if (row.index2d == team2d)
+            return QString::fromLatin1(row.text);
+    return QString();
+}
+
 bool Undo_Enabled(const Harness& h) {
     return h.Get<QToolButton>(QStringLiteral("cmdAnnullaSalvataggio"))->isEnabled();
 }
@@ -138,11 +146,26 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     Harness other;
     QCOMPARE(Read_All(other.imagePath), untouched);
     QVERIFY(other.Start());
+    // Every format is previewed before anything is written.
     other.dialogs.Answer(patchPath);
-    other.dialogs.Answer_Button(0); // "Applica"
+    other.dialogs.Answer_Preview(true); // "Applica"
+    bool untouchedWhileShown = false;
+    other.dialogs.duringPreview = [&] {
+        untouchedWhileShown = Read_All(other.imagePath) == untouched;
+    };
     Trigger(other, "actApplicaPatch");
-    QCOMPARE(other.dialogs.questions.size(), 1u);
-    QVERIFY(other.dialogs.questions[0].message.text.contains(name));
+    {
+        QVERIFY(other.dialogs.questions.empty());
+        QCOMPARE(other.dialogs.previews.size(), 1u);
+        QVERIFY(untouchedWhileShown); // nothing is written before "Applica"
+        const vt::ui::PatchPreviewShown& preview = other.dialogs.previews[0];
+        QVERIFY(preview.heading.contains(name));
+        QCOMPARE(preview.teams, (QStringList{Team_Name_2D(0), Team_Name_2D(40)}));
+        QVERIFY2(preview.words[0] == QStringLiteral("1^ Divisa: colori cambiati 8") &&
+                     preview.words[1] == QStringLiteral("1^ Divisa: colori cambiati 3"),
+                 qPrintable(preview.words.join(QStringLiteral(" | "))));
+        QCOMPARE(preview.state, QString());
+    }
     QCOMPARE(Read_All(other.imagePath), saved);
     QVERIFY2(Last_Message(other).startsWith(QStringLiteral("Patch applicata: ") + name),
              qPrintable(Last_Message(other)));
@@ -190,7 +213,7 @@ void ShareTest::preparedForEmulator() {
     QCOMPARE(h.Captions(), shownBefore); // the window shows the original again
 
     h.dialogs.Answer(sidecar);
-    h.dialogs.Answer_Button(0); // Applica
+    h.dialogs.Answer_Preview(true); // Applica
     Trigger(h, "actApplicaPatch");
     QCOMPARE(Read_All(h.imagePath), saved);
 
@@ -320,8 +343,11 @@ void ShareTest::refusedPatches() {
     const QByteArray before = Read_All(h.imagePath);
     h.dialogs.Answer(path);
     if (answer >= 0)
-        h.dialogs.Answer_Button(answer);
+        h.dialogs.Answer_Preview(answer == 1);
     Trigger(h, "actApplicaPatch");
+    if (answer != -1 || told.isEmpty())
+        for (const auto& preview : h.dialogs.previews)
+            QCOMPARE(preview.state, QStringLiteral("per un'altra immagine"));
     // Esc, or closing a question, gives the answer that writes nothing.
     for (const auto& question : h.dialogs.questions)
         QCOMPARE(question.buttons.value(question.escape), QStringLiteral("Non applicare"));
@@ -330,9 +356,9 @@ void ShareTest::refusedPatches() {
     QCOMPARE(Undo_Enabled(h), written);
     if (!written && !told.isEmpty()) {
         const QString text =
-            h.dialogs.questions.empty() ? Last_Message(h) : h.dialogs.questions[0].message.text;
+            !h.dialogs.previews.empty() ? h.dialogs.previews[0].heading : Last_Message(h);
         QVERIFY2(text.contains(told), qPrintable(text));
-        if (h.dialogs.questions.empty())
+        if (h.dialogs.previews.empty())
             QVERIFY2(text.endsWith(QStringLiteral("Nulla è stato scritto nell'immagine CD.")),
                      qPrintable(text));
     }
@@ -369,19 +395,20 @@ void ShareTest::damagedSectors() {
     const QString path = h.dir.filePath(QStringLiteral("d.ppf"));
     Write_File(path, Encoded(patch));
     h.dialogs.Answer(path);
-    h.dialogs.Answer_Button(0); // "Applica"
+    h.dialogs.Answer_Preview(true); // "Applica"
     h.dialogs.Answer_Button(answer);
     Trigger(h, "actApplicaPatch");
 
-    QCOMPARE(h.dialogs.questions.size(), 2u);
+    QCOMPARE(h.dialogs.previews.size(), 1u);
+    QCOMPARE(h.dialogs.questions.size(), 1u);
     // Esc, or closing a question, gives the answer that writes nothing.
     for (const auto& question : h.dialogs.questions)
         QCOMPARE(question.buttons.value(question.escape), QStringLiteral("Non applicare"));
-    const QString confirm = h.dialogs.questions[0].message.text;
+    const QString confirm = h.dialogs.previews[0].heading;
     QVERIFY2(confirm.contains(QStringLiteral("Descrizione: Maglie nuove\nFILE_ID.DIZ:\n"
                                              "Per chi gioca\ncon le maglie?[2J")),
              qPrintable(confirm));
-    QVERIFY(h.dialogs.questions[1].message.text.contains(QStringLiteral("Settori: 1134.")));
+    QVERIFY(h.dialogs.questions[0].message.text.contains(QStringLiteral("Settori: 1134.")));
     QCOMPARE(Read_All(h.imagePath) != before, written);
     QCOMPARE(Undo_Enabled(h), written);
     // The window holds the image: its sector is judged from the file's bytes.

@@ -371,7 +371,7 @@ void UnsavedTest::patchAsksOnceChosen() {
     QVERIFY(h.dialogs.saveQuestions.isEmpty()); // an Esc in the file dialog costs nothing
 
     h.dialogs.Answer(patch("other.ppf", 31));
-    h.dialogs.Answer_Button(0); // "Applica"
+    h.dialogs.Answer_Preview(true); // "Applica"
     Action(h, "actApplicaPatch")->trigger();
     QVERIFY(h.dialogs.saveQuestions.isEmpty()); // another team: the edits stay
     QCOMPARE(h.Captions(), edited);
@@ -379,7 +379,7 @@ void UnsavedTest::patchAsksOnceChosen() {
 
     const QByteArray before = Read_All(h.imagePath);
     h.dialogs.Answer(patch("shown.ppf", kTeam));
-    h.dialogs.Answer_Button(0);
+    h.dialogs.Answer_Preview(true);
     h.dialogs.Answer_Save(SaveChoice::Stay);
     Action(h, "actApplicaPatch")->trigger();
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
@@ -387,7 +387,7 @@ void UnsavedTest::patchAsksOnceChosen() {
     QCOMPARE(h.Captions(), edited);
 
     h.dialogs.Answer(h.dir.filePath("shown.ppf"));
-    h.dialogs.Answer_Button(0);
+    h.dialogs.Answer_Preview(true);
     h.dialogs.Answer_Save(SaveChoice::Discard);
     Action(h, "actApplicaPatch")->trigger();
     QCOMPARE(Read_All(h.imagePath),

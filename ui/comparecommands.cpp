@@ -1,0 +1,108 @@
+// "Confronta con…": the teams in which another image differs, and those the user ticks copied
+// into the open image as one save.
+
+#include "mainwindow.h"
+
+#include "classtab.h"
+#include "compareview.h"
+#include "palettetab.h"
+#include "statusline.h"
+
+#include <hextext.h>
+#include <teamimport.h>
+#include <teams.h>
+#include <transaction.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMenu>
+
+#include <algorithm>
+
+namespace vt::ui {
+
+void MainWindow::buildCompareCommand() {
+    QAction* action =
+        commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Confronta &con…"));
+    action->setObjectName(QStringLiteral("actConfronta"));
+    action->setToolTip(QCoreApplication::translate(
+        "Velmora_Tinto", "Mostra le squadre in cui un'altra immagine CD della stessa dimensione "
+                         "è diversa, e ne importa colori e classi"));
+    connect(action, &QAction::triggered, this, &MainWindow::compareWith);
+    connect(commandMenu_, &QMenu::aboutToShow, this,
+            [this, action] { action->setEnabled(image_.is_open()); });
+}
+
+void MainWindow::compareWith() {
+    if (!image_.is_open())
+        return;
+    FileRequest request = imageRequest();
+    request.newNameAllowed = false;
+    const QString path = dialogs_.Open_File(this, request);
+    if (path.isEmpty())
+        return;
+    if (isOpenImage(path)) {
+        message(QMessageBox::Information,
+                QCoreApplication::translate("Velmora_Tinto",
+                                            "\"%1\" è l'immagine CD aperta: scegline un'altra "
+                                            "da confrontare.")
+                    .arg(QFileInfo(path).fileName()));
+        return;
+    }
+    if (!compare_) {
+        compare_ = new CompareView(image_, this);
+        connect(this, &MainWindow::imageChanged, compare_, &CompareView::imageChanged);
+        connect(compare_, &CompareView::importRequested, this, &MainWindow::importCompared);
+    }
+    if (const QString refused = compare_->setSource(path); !refused.isEmpty()) {
+        message(QMessageBox::Warning, refused);
+        return;
+    }
+    compare_->show();
+    compare_->raise();
+    compare_->activateWindow();
+}
+
+void MainWindow::importCompared() {
+    // Unsaved edits of a team shown that the import writes over are asked about; others stay.
+    const TeamPick pick = compare_->pick();
+    const int shownKit = paletteTab_->filledTeam();
+    const int shownClasses = classTab_->shownTeam();
+    const auto picked = [](const std::vector<int>& teams, int team) {
+        return team >= 0 && std::find(teams.begin(), teams.end(), team) != teams.end();
+    };
+    std::vector<int> classTeams = pick.classesOnly;
+    for (int team : pick.teams2d)
+        classTeams.push_back(Team_3D_From_2D(team));
+    const bool paletteTouched = pick.palettes && picked(pick.teams2d, shownKit);
+    const bool classesTouched = pick.classes && picked(classTeams, shownClasses);
+    if (!settleUnsavedChanges({.palette = paletteTouched, .classes = classesTouched}) ||
+        !image_.is_open())
+        return;
+    const QString failed =
+        QCoreApplication::translate("Velmora_Tinto", "Importazione delle squadre non riuscita.");
+    const auto runs = Team_Import_Runs(Image_Side(compare_->source()), pick);
+    if (!runs) {
+        showFailure(failed, runs.error() + ": " + Nothing_Saved_Text().toStdString());
+        return;
+    }
+    const std::string what = "Squadre da " + Printable_Field(compare_->sourceName().toStdString());
+    const Status saved = Save_Runs(image_, std::span<const ByteRun>(*runs), {what, 0, -1});
+    if (!saved) {
+        showFailure(failed, saved.error);
+        updateSaveCommands();
+        return;
+    }
+    // The tabs read again only a team the import wrote: others keep their edits.
+    if (paletteTouched)
+        paletteTab_->rereadTeam();
+    if (classesTouched)
+        classTab_->rereadTeam();
+    updateSaveCommands();
+    emit imageChanged(); // the comparison, which now finds less
+    statusLine_->showOutcome(QCoreApplication::translate("Velmora_Tinto", "Squadre importate da %1")
+                                 .arg(compare_->sourceName()));
+}
+
+} // namespace vt::ui
