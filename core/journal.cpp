@@ -466,13 +466,15 @@ Result<std::vector<JournalEntry>> Step_Through(Image& image, File& file,
     group.start = std::min(records.front().start, records.back().start);
     group.end = std::max(records.front().end, records.back().end);
     if (Status set = file.Set_Group(group); !set) {
-        file.Clear_Group();
+        // The failure told is the first; a group left behind changes nothing at the next open.
+        (void)file.Clear_Group();
         return Nothing_Written(set);
     }
     Save_Step();
     if (Status flushed = file.Flush(); !flushed) {
-        file.Clear_Group();
-        file.Flush();
+        // Nothing was written yet: a group left behind changes nothing at the next open.
+        (void)file.Clear_Group();
+        (void)file.Flush();
         return Nothing_Written(flushed);
     }
     Save_Step();

@@ -891,14 +891,16 @@ Status File::Fold(const std::vector<Record>& records, std::size_t keepFrom) {
     const int fd = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     if (fd < 0)
         return Journal_Failure(path_, errno);
-    Keep_Owner(fd, fd_); // a fold as root leaves the journal to the image's owner
+    // A fold as root leaves the journal to the image's owner; the new file is in place either way,
+    // so its failure is told only after the swap.
+    Status owned = Keep_Owner(fd, fd_);
     ::close(fd_);
     fd_ = fd;
     version_ = 2;
     firstId_ = newFirst;
     baseLength_ = baseLength;
     size_ = head.size() + baseLength + (size_ - keptFrom);
-    return Status::Ok();
+    return owned;
 }
 
 Status Read_Image(const Image& image, std::uint64_t offset, std::uint8_t* into, std::size_t count) {

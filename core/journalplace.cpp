@@ -323,7 +323,9 @@ std::optional<Result<Opened>> Open_Existing(const Place& place, const Image& ima
     if (const std::string why = Distrust(info, imageInfo); !why.empty())
         return Result<Opened>(Not_Used(place, why, info, image));
     if (file.writable && Me() == 0 && info.st_uid != imageInfo.st_uid)
-        Give_Image_Owner(fd.get(), image); // one made by root before: the owner's again
+        // One made by root before: the owner's again. Root can use it either way; the next open
+        // tries again.
+        (void)Give_Image_Owner(fd.get(), image);
     auto settled = Settled(std::move(fd), file.path);
     if (!settled)
         return Result<Opened>(settled.status());

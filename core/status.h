@@ -21,7 +21,7 @@ enum class Failure {
 };
 
 // Outcome of an operation that can fail; `error` is a sentence for the user (system text included).
-struct Status {
+struct [[nodiscard]] Status {
     bool ok = true;
     std::string error;
     Failure kind = Failure::None;
@@ -41,7 +41,7 @@ inline Status Nothing_Written(Status failure) {
 }
 
 // A value, or the failure that kept it from being made.
-template <typename T> class Result {
+template <typename T> class [[nodiscard]] Result {
   public:
     Result(T value) : value_(std::move(value)) {}
     // `failure` must not be ok.

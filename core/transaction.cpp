@@ -178,7 +178,8 @@ Status Failed_Save(Image& image, journal::File& file, const journal::Record& rec
         return Status::Fail(failure.error + "; le " + Extent_Text(record) +
                             (journaled ? " saranno riportate com'erano alla prossima apertura"
                                        : " potrebbero non essere più com'erano"));
-    file.Truncate(record.start);
+    // The image holds the old bytes: a record left behind only rewrites them at the next open.
+    (void)file.Truncate(record.start);
     return Status::Fail(failure.error + ": l'immagine è rimasta com'era prima del salvataggio");
 }
 
@@ -273,23 +274,27 @@ Status Save(Image& image, const RunSource& source, const SaveInfo& info, const S
             Status planned =
                 runs ? planner.Window(begin, begin + kSaveWindowBytes, *runs, emit) : runs.status();
             if (!planned) {
-                file.Truncate(recordStart);
+                // Left behind, it is undone at the next open: no byte was changed.
+                (void)file.Truncate(recordStart);
                 return Nothing_Written(planned);
             }
         }
     }
     if (appender.empty()) {
-        file.Truncate(recordStart);
+        // Left behind, it is undone at the next open: no byte was changed.
+        (void)file.Truncate(recordStart);
         return Status::Ok(); // a save that changes nothing writes nothing
     }
     if (Status finished = appender.Finish(); !finished) {
-        file.Truncate(recordStart);
+        // Left behind, it is undone at the next open: no byte was changed.
+        (void)file.Truncate(recordStart);
         return Nothing_Written(finished);
     }
     Save_Step();
     // A scratch record is read back by this process only: it needs no flush.
     if (Status flushed = options.journal ? file.Flush() : Status::Ok(); !flushed) {
-        file.Truncate(recordStart);
+        // Left behind, it is undone at the next open: no byte was changed.
+        (void)file.Truncate(recordStart);
         return Nothing_Written(flushed);
     }
     Save_Step();
@@ -301,11 +306,12 @@ Status Save(Image& image, const RunSource& source, const SaveInfo& info, const S
     if (Status done = file.Commit_State(record, journal::State::Done); !done)
         return Failed_Save(image, file, record, done, true);
 
+    // The save is done; a size not on disk yet goes with the next header written.
     if (size != file.imageSize() && file.Set_Image_Size(size))
-        file.Flush();
+        (void)file.Flush();
     if (record.entry.id - file.firstId() + 1 > options.keep + Fold_Slack(options.keep))
         if (auto all = file.All(); all && all->size() > options.keep)
-            file.Fold(*all, all->size() - options.keep); // the save stands even if this fails
+            (void)file.Fold(*all, all->size() - options.keep); // the save stands even if this fails
     return Status::Ok();
 }
 

@@ -273,7 +273,8 @@ void Die_In_A_Save(const std::string& image) {
         vt::Io_Faults() = {};
         vt::Io_Faults().dieAtStep = 3; // record appended and flushed, the image written
         vt::Image open;
-        open.Open_Image(image, vt::OpenMode::MustExist);
+        if (!open.Open_Image(image, vt::OpenMode::MustExist))
+            ::_exit(2);
         ::_exit(vt::Save_Kit_Palette(open, 0, 1, std::string(60, 'F')) ? 0 : 1);
     }
     int status = 0;

@@ -66,7 +66,8 @@ void Plant_Journal(const std::string& image, const std::string& journal,
         vt::Io_Faults() = {};
         vt::Io_Faults().dieAtStep = 3; // record flushed, the copy written back to the image's bytes
         vt::Image open;
-        open.Open_Image(copy, vt::OpenMode::MustExist);
+        if (!open.Open_Image(copy, vt::OpenMode::MustExist))
+            ::_exit(2);
         Bytes kit(before.begin() + Kit_Pos(0, 1) - 1, before.begin() + Kit_Pos(0, 1) - 1 + 30);
         ::_exit(vt::Save_Kit_Palette(open, 0, 1, Hex(kit.data(), kit.size())) ? 0 : 1);
     }

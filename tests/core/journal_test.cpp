@@ -99,7 +99,7 @@ class Journal : public ::testing::Test {
 // flush, the mark and its flush.
 std::size_t Steps_Of(const std::string& path, const SaveKind& kind) {
     Image image;
-    image.Open_Image(path, OpenMode::MustExist);
+    EXPECT_TRUE(image.Open_Image(path, OpenMode::MustExist));
     Io_Faults() = {};
     EXPECT_TRUE(kind.save(image));
     return Io_Faults().steps;
@@ -133,7 +133,8 @@ TEST_F(Journal, ADeathAtAnyStepLeavesOldOrNew) {
                 Io_Faults() = {};
                 Io_Faults().dieAtStep = step;
                 Image image;
-                image.Open_Image(path_, OpenMode::MustExist);
+                if (!image.Open_Image(path_, OpenMode::MustExist))
+                    ::_exit(2);
                 ::_exit(kind.save(image) ? 0 : 1);
             }
             int status = 0;
@@ -308,7 +309,8 @@ bool Dies_At(const std::string& path, std::size_t step, const std::function<bool
         Io_Faults() = {};
         Io_Faults().dieAtStep = step;
         Image image;
-        image.Open_Image(path, OpenMode::MustExist);
+        if (!image.Open_Image(path, OpenMode::MustExist))
+            ::_exit(2);
         ::_exit(change(image) ? 0 : 1);
     }
     int status = 0;
