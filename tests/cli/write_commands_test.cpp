@@ -363,11 +363,16 @@ TEST_F(CliTest, ShortImageIsNotWritten) {
     Write_File(small, before);
     std::vector<std::string> setPalette = {"set-palette", small, "0", "--kit", "1"};
     setPalette.insert(setPalette.end(), kColours.begin(), kColours.end());
-    for (const auto& args :
-         {setPalette, std::vector<std::string>{"set-classes", small, "0", "Rosso", "Blu"}}) {
+    // Each names the furthest byte its save would write.
+    const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+        {setPalette, Kit_Pos(0, 1) + 29},
+        {{"set-classes", small, "0", "Rosso", "Blu"}, Away_Pos(0) + 1}};
+    for (const auto& [args, last] : cases) {
         const RunResult r = Run_Cli(args);
         EXPECT_EQ(r.code, 1) << args[0];
-        EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err, "L'immagine " + small + " è troppo corta (4096 byte) per la posizione " +
+                             std::to_string(last) + ": nessun byte scritto\n")
+            << args[0];
     }
     EXPECT_EQ(Read_File(small), before);
 }
