@@ -5,6 +5,7 @@
 #include "fileio.h"
 #include "patchmake.h"
 #include "sector.h"
+#include "teamimport.h"
 
 #include <algorithm>
 #include <new>
@@ -317,13 +318,7 @@ Result<PatchInfo> Describe_Format_Patch(const ByteSource& patch, const Image& im
             return info;
         }
         const std::vector<ChangeList::Run>& runs = changes.runs();
-        const SideReader before = [&image](std::uint64_t offset,
-                                           std::size_t count) -> Result<std::optional<Bytes>> {
-            ReadResult read = image.Read_Bytes(ImagePos(offset + 1), count);
-            if (!read.status)
-                return read.status;
-            return std::optional<Bytes>(std::move(read.bytes));
-        };
+        const SideReader before = Image_Side(image);
         const SideReader after = [&](std::uint64_t offset,
                                      std::size_t count) -> Result<std::optional<Bytes>> {
             Bytes bytes(count);

@@ -130,13 +130,7 @@ SideReader With_Runs(const Image& image, const std::vector<ByteRun>& runs) {
 }
 
 Result<ChangeReport> Changes_Of_Runs(const Image& image, const std::vector<ByteRun>& runs) {
-    const SideReader before = [&image](std::uint64_t offset,
-                                       std::size_t count) -> Result<std::optional<Bytes>> {
-        ReadResult read = image.Read_Bytes(ImagePos(offset + 1), count);
-        if (!read.status)
-            return read.status;
-        return std::optional<Bytes>(std::move(read.bytes));
-    };
+    const SideReader before = Image_Side(image);
     const SideReader after = With_Runs(image, runs);
     std::vector<ByteRun> sorted = runs;
     std::sort(sorted.begin(), sorted.end(),
