@@ -15,7 +15,7 @@ namespace {
 const std::string kDat = R"xml(<?xml version="1.0"?>
 <!DOCTYPE datafile PUBLIC "-//Logiqx//DTD ROM Management Datafile//EN" "http://www.logiqx.com/Dats/datafile.dtd">
 <datafile>
-  <header><name>Sony - PlayStation</name><description>x</description></header>
+  <header><name>Test - CD images</name><description>x</description></header>
   <game name="Calcio (Europe)">
     <category>Games</category>
     <rom name="Calcio (Europe).cue" size="98" crc="0BADF00D" md5="00000000000000000000000000000000" sha1="1111111111111111111111111111111111111111"/>
@@ -39,7 +39,7 @@ Result<Dat> Parse(const std::string& text) {
 TEST(Dat, ReadsRomsOfGamesAndMachines) {
     const auto dat = Parse(kDat);
     ASSERT_TRUE(dat.ok()) << dat.error();
-    EXPECT_EQ(dat->name, "Sony - PlayStation");
+    EXPECT_EQ(dat->name, "Test - CD images");
     ASSERT_EQ(dat->roms.size(), 4u); // the rom outside a game is no entry
     EXPECT_EQ(dat->roms[1].game, "Calcio (Europe)");
     EXPECT_EQ(dat->roms[1].name, "Calcio (Europe).bin");
