@@ -127,10 +127,10 @@ class OverviewTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings().clear();
-    }
+    // The window's settings in a folder of this program's own: test programs run side by side,
+    // and a folder another one remembered must not reach this one.
+    void initTestCase() { sandbox_ = std::make_unique<fixture::Settings_Sandbox>(); }
+    void init() { sandbox_->Clear(); }
 
     void opensWithEveryTeam() {
         Harness h;
@@ -445,6 +445,9 @@ class OverviewTest : public QObject {
         QVERIFY(QFileInfo(device).isSymLink());
         QCOMPARE(Read_All(gamePath), game);
     }
+
+  private:
+    std::unique_ptr<fixture::Settings_Sandbox> sandbox_;
 };
 
 QTEST_MAIN(OverviewTest)
