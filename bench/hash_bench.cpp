@@ -16,38 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 constexpr std::uint64_t kDefaultSectors = 300000;
 constexpr int kRuns = 5; // best of, taken in turns
 constexpr double kMega = 1e6;
-
-// Runs the program with its output thrown away; true when it exits with `expected`.
-bool Run(std::vector<std::string> argv, int expected = 0) {
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid) {
-        std::fprintf(stderr, "cannot run %s\n", args[0]);
-        return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == expected;
-}
 
 } // namespace
 
@@ -77,9 +51,11 @@ int main(int argc, char** argv) {
 
     double md5sum = 1e30, verify = 1e30;
     for (int i = 0; i < kRuns; ++i) {
-        md5sum = std::min(md5sum, bench::Best_Seconds(1, [&] { return Run({"md5sum", path}); }));
+        md5sum = std::min(md5sum, bench::Best_Seconds(1, [&] {
+                              return bench::Run_Quietly({"md5sum", path});
+                          }));
         verify = std::min(verify, bench::Best_Seconds(1, [&] {
-                              return Run({VT_CLI_PATH, "verify", path, "--hashes"});
+                              return bench::Run_Quietly({VT_CLI_PATH, "verify", path, "--hashes"});
                           }));
     }
     const double alone = bench::Best_Seconds(kRuns, [&] {

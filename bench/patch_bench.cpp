@@ -15,11 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -56,23 +52,6 @@ bool Write_Images(const std::string& a, const std::string& b, std::uint64_t size
     return ::close(fa) == 0 && ::close(fb) == 0;
 }
 
-// Runs a program with its standard output on /dev/null; true when it exits 0.
-bool Run(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return failed == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -88,13 +67,15 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> cat = {"cat", a, b};
     const std::vector<std::string> make = {VT_CLI_PATH, "make-patch", a, b, out};
-    Run(cat); // warm the page cache
-    Run(make);
+    bench::Run_Quietly(cat); // warm the page cache
+    bench::Run_Quietly(make);
     // Turn about, so that neither gains from the other's place in the run.
     double catBest = 1e30, makeBest = 1e30;
     for (int i = 0; i < kRuns; ++i) {
-        catBest = std::min(catBest, bench::Best_Seconds(1, [&] { return Run(cat); }));
-        makeBest = std::min(makeBest, bench::Best_Seconds(1, [&] { return Run(make); }));
+        catBest =
+            std::min(catBest, bench::Best_Seconds(1, [&] { return bench::Run_Quietly(cat); }));
+        makeBest =
+            std::min(makeBest, bench::Best_Seconds(1, [&] { return bench::Run_Quietly(make); }));
     }
     const auto patchSize = std::filesystem::file_size(out);
     for (const std::string& path : {a, b, out})
