@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace {
 
 constexpr std::uint64_t kDefaultSectors = 300000;
