@@ -153,16 +153,16 @@ bool Progress_Wanted() {
 
 } // namespace
 
-Progress_Line::Progress_Line(std::string label)
+ProgressLine::ProgressLine(std::string label)
     : label_(std::move(label)), enabled_(Progress_Wanted()),
       start_(std::chrono::steady_clock::now()), last_(start_) {}
 
-Progress_Line::~Progress_Line() {
+ProgressLine::~ProgressLine() {
     if (shown_)
         std::fputc('\n', stderr);
 }
 
-void Progress_Line::Update(std::uint64_t done, std::uint64_t total) {
+void ProgressLine::Update(std::uint64_t done, std::uint64_t total) {
     if (!enabled_)
         return;
     std::lock_guard lock(mutex_);
@@ -180,7 +180,7 @@ void Progress_Line::Update(std::uint64_t done, std::uint64_t total) {
     shown_ = true;
 }
 
-void Progress_Line::Finish(std::uint64_t total) {
+void ProgressLine::Finish(std::uint64_t total) {
     Update(total, total);
 }
 

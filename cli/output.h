@@ -36,12 +36,12 @@ std::string Json_String(std::string_view text);
 
 // Progress line on stderr ("verifica  42%  812.3 MB/s"), only when stderr is a terminal and CI is
 // not "true". Safe to call from several threads.
-class Progress_Line {
+class ProgressLine {
   public:
-    explicit Progress_Line(std::string label);
-    ~Progress_Line();
-    Progress_Line(const Progress_Line&) = delete;
-    Progress_Line& operator=(const Progress_Line&) = delete;
+    explicit ProgressLine(std::string label);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
 
     void Update(std::uint64_t done, std::uint64_t total);
     // Shows the line at 100% once the work is over, whatever the last report said.

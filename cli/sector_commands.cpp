@@ -113,7 +113,7 @@ int Cmd_Verify(const ParsedArgs& args) {
         return rc;
     // The hashes take a pass of reads of their own beside the sector check.
     CancelFlag stopProof{false};
-    std::optional<Progress_Line> progress;
+    std::optional<ProgressLine> progress;
     progress.emplace("verifica");
     // The line shows the pass that is furthest behind.
     std::atomic<std::uint64_t> checked{0}, hashed{asked.wanted ? 0u : UINT64_MAX};
@@ -198,7 +198,7 @@ int Cmd_Repair(const ParsedArgs& args) {
             Open_Checked(args.positional[0], image, dryRun ? Access::ReadOnly : Access::ReadWrite))
         return rc;
     if (!args.has("--sectors")) {
-        Progress_Line progress("controllo");
+        ProgressLine progress("controllo");
         const VerifyReport verified =
             Verify_Image(image, 0, [&](std::uint64_t done, std::uint64_t total) {
                 progress.Update(done, total);

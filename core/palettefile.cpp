@@ -166,7 +166,7 @@ Bytes Encode_Gpl(const KitColours& colours, std::string_view name) {
     Append(out, std::string(kGplMagic) + "\nName: " + shown +
                     "\nColumns: " + std::to_string(kSlots) + "\n#\n");
     for (std::size_t i = 0; i < colours.size(); ++i)
-        Append(out, Triple(colours[i].Screen()) + "\t" + std::string(Zone_Name(int(i) + 1)) +
+        Append(out, Triple(colours[i].screen()) + "\t" + std::string(Zone_Name(int(i) + 1)) +
                         "\n"); // readers skip names
     return out;
 }
@@ -176,14 +176,14 @@ Bytes Encode_Pal(const KitColours& colours, std::string_view) {
     Append(out, std::string(kPalMagic) + "\r\n" + std::string(kPalVersion) + "\r\n" +
                     std::to_string(kSlots) + "\r\n");
     for (const Colour15& c : colours)
-        Append(out, Triple(c.Screen()) + "\r\n");
+        Append(out, Triple(c.screen()) + "\r\n");
     return out;
 }
 
 Bytes Encode_Act(const KitColours& colours, std::string_view) {
     Bytes out(kActPlainBytes, 0);
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        const Rgb8 rgb = colours[i].Screen();
+        const Rgb8 rgb = colours[i].screen();
         out[3 * i] = std::uint8_t(rgb.r);
         out[3 * i + 1] = std::uint8_t(rgb.g);
         out[3 * i + 2] = std::uint8_t(rgb.b);
@@ -264,7 +264,7 @@ Result<KitRgb> Parse_Palette(PaletteFormat format, std::span<const std::uint8_t>
 KitColours Kit_From_Palette(const KitRgb& palette, const KitColours& current) {
     KitColours out{};
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = Colour15::From_Rgb8(palette[i], current[i].topBit);
+        out[i] = Colour15::fromRgb8(palette[i], current[i].topBit);
     return out;
 }
 
@@ -276,14 +276,14 @@ Result<KitColours> Read_Kit_Colours(const Image& image, int team, int kit) {
     KitColours colours{};
     const auto captions = Kit_Captions(text);
     for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = *Colour15::From_Text(captions[i]);
+        colours[i] = *Colour15::fromText(captions[i]);
     return colours;
 }
 
 std::string Kit_Slot_Text(const KitColours& colours) {
     std::string text;
     for (const Colour15& c : colours)
-        text += c.Text();
+        text += c.text();
     return text;
 }
 

@@ -39,7 +39,7 @@ void MainWindow::compareWith() {
         return;
     FileRequest request = imageRequest();
     request.newNameAllowed = false;
-    const QString path = dialogs_.Open_File(this, request);
+    const QString path = dialogs_.openFile(this, request);
     if (path.isEmpty())
         return;
     if (isOpenImage(path)) {

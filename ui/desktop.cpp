@@ -180,7 +180,7 @@ void MainWindow::checkImage() {
 }
 
 void MainWindow::chooseDat() {
-    const QString path = dialogs_.Open_File(
+    const QString path = dialogs_.openFile(
         this, {Last_Folder(QStringLiteral("dat"), programFolder_),
                {QCoreApplication::translate("Velmora_Tinto", "File DAT (*.dat *.xml)"),
                 QStringLiteral("All Files (*.*)")},

@@ -39,14 +39,14 @@ QString Shown_Text(QString text) {
 
 } // namespace
 
-QString QtDialogs::Open_File(QWidget* parent, const FileRequest& request) {
+QString QtDialogs::openFile(QWidget* parent, const FileRequest& request) {
     QFileDialog dialog(parent, QString(), request.folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.newNameAllowed ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     return Run_File_Dialog(dialog, request);
 }
 
-QString QtDialogs::Save_File(QWidget* parent, const FileRequest& request) {
+QString QtDialogs::saveFile(QWidget* parent, const FileRequest& request) {
     QFileDialog dialog(parent, QString(), request.folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -65,14 +65,14 @@ QString QtDialogs::Save_File(QWidget* parent, const FileRequest& request) {
     return Run_File_Dialog(dialog, request);
 }
 
-void QtDialogs::Show_Message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                             const QString& text) {
+void QtDialogs::showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                            const QString& text) {
     QMessageBox box(icon, title, Shown_Text(text), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-int QtDialogs::Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+int QtDialogs::ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                    const QString& text, const QStringList& buttons, int escape) {
     QMessageBox box(icon, title, Shown_Text(text), QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
@@ -88,12 +88,12 @@ int QtDialogs::Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title
     return int(added.indexOf(box.clickedButton()));
 }
 
-QColor QtDialogs::Pick_Colour(QWidget* parent, const QColor& initial) {
+QColor QtDialogs::pickColour(QWidget* parent, const QColor& initial) {
     return QColorDialog::getColor(initial, parent,
                                   QCoreApplication::translate("Velmora_Tinto", "Scegli colore"));
 }
 
-bool QtDialogs::Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) {
+bool QtDialogs::askPatchExport(QWidget* parent, PatchExportChoice& choice) {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("dlgEsportaPatch"));
     dialog.setWindowTitle(QCoreApplication::translate("Velmora_Tinto", "Esporta patch"));
@@ -128,8 +128,8 @@ bool QtDialogs::Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) {
     return true;
 }
 
-SaveChoice QtDialogs::Ask_Save(QWidget* parent, const QString& title, const QString& text,
-                               bool offerSave) {
+SaveChoice QtDialogs::askSave(QWidget* parent, const QString& title, const QString& text,
+                              bool offerSave) {
     QMessageBox box(QMessageBox::Warning, title, text,
                     (offerSave ? QMessageBox::Save : QMessageBox::NoButton) | QMessageBox::Discard |
                         QMessageBox::Cancel,
@@ -155,18 +155,18 @@ SaveChoice QtDialogs::Ask_Save(QWidget* parent, const QString& title, const QStr
     }
 }
 
-bool QtDialogs::Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) {
+bool QtDialogs::previewPatch(QWidget* parent, const PatchPreviewRequest& request) {
     PatchPreview preview(request, parent);
     return preview.exec() == QDialog::Accepted;
 }
 
-void QtDialogs::End_Program(int exitCode) {
+void QtDialogs::endProgram(int exitCode) {
     exitCode_ = exitCode;
     // Before the event loop runs this does nothing; main() then sees the load's refusal.
     QCoreApplication::exit(exitCode);
 }
 
-QString ScriptedDialogs::Open_File(QWidget*, const FileRequest& request) {
+QString ScriptedDialogs::openFile(QWidget*, const FileRequest& request) {
     requests.push_back(request);
     if (answers_.empty()) {
         ++unansweredDialogs;
@@ -177,17 +177,17 @@ QString ScriptedDialogs::Open_File(QWidget*, const FileRequest& request) {
     return path;
 }
 
-QString ScriptedDialogs::Save_File(QWidget* parent, const FileRequest& request) {
+QString ScriptedDialogs::saveFile(QWidget* parent, const FileRequest& request) {
     saveRequests.push_back(request);
-    return Open_File(parent, request);
+    return openFile(parent, request);
 }
 
-void ScriptedDialogs::Show_Message(QWidget*, QMessageBox::Icon icon, const QString& title,
-                                   const QString& text) {
+void ScriptedDialogs::showMessage(QWidget*, QMessageBox::Icon icon, const QString& title,
+                                  const QString& text) {
     messages.push_back({icon, title, text});
 }
 
-QColor ScriptedDialogs::Pick_Colour(QWidget*, const QColor& initial) {
+QColor ScriptedDialogs::pickColour(QWidget*, const QColor& initial) {
     colourRequests.push_back(initial);
     if (colours_.empty()) {
         ++unansweredDialogs;
@@ -198,7 +198,7 @@ QColor ScriptedDialogs::Pick_Colour(QWidget*, const QColor& initial) {
     return colour;
 }
 
-int ScriptedDialogs::Ask(QWidget*, QMessageBox::Icon icon, const QString& title,
+int ScriptedDialogs::ask(QWidget*, QMessageBox::Icon icon, const QString& title,
                          const QString& text, const QStringList& buttons, int escape) {
     questions.push_back({{icon, title, text}, buttons, escape});
     if (buttons_.empty()) {
@@ -210,8 +210,7 @@ int ScriptedDialogs::Ask(QWidget*, QMessageBox::Icon icon, const QString& title,
     return index;
 }
 
-SaveChoice ScriptedDialogs::Ask_Save(QWidget*, const QString&, const QString& text,
-                                     bool offerSave) {
+SaveChoice ScriptedDialogs::askSave(QWidget*, const QString&, const QString& text, bool offerSave) {
     saveQuestions << text;
     saveOffered.push_back(offerSave);
     if (saveChoices_.empty()) {
@@ -223,7 +222,7 @@ SaveChoice ScriptedDialogs::Ask_Save(QWidget*, const QString&, const QString& te
     return choice;
 }
 
-bool ScriptedDialogs::Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) {
+bool ScriptedDialogs::previewPatch(QWidget* parent, const PatchPreviewRequest& request) {
     const PatchPreview preview(request, parent);
     previews.push_back(preview.shown());
     if (duringPreview)
@@ -237,7 +236,7 @@ bool ScriptedDialogs::Preview_Patch(QWidget* parent, const PatchPreviewRequest& 
     return apply && preview.canApply();
 }
 
-bool ScriptedDialogs::Ask_Patch_Export(QWidget*, PatchExportChoice& choice) {
+bool ScriptedDialogs::askPatchExport(QWidget*, PatchExportChoice& choice) {
     ++patchExportQuestions;
     if (!exportChoices_.empty()) {
         choice = exportChoices_.front();
@@ -246,16 +245,16 @@ bool ScriptedDialogs::Ask_Patch_Export(QWidget*, PatchExportChoice& choice) {
     return true;
 }
 
-void ScriptedDialogs::End_Program(int code) {
+void ScriptedDialogs::endProgram(int code) {
     ended = true;
     exitCode = code;
 }
 
-std::optional<std::vector<int>> Dialogs::Tick_Items(QWidget* parent, const QString& title,
-                                                    const QString& text, const QStringList& items,
-                                                    const QString& accept) {
+std::optional<std::vector<int>> Dialogs::tickItems(QWidget* parent, const QString& title,
+                                                   const QString& text, const QStringList& items,
+                                                   const QString& accept) {
     const QString all = text + QStringLiteral("\n\n") + items.join(QLatin1Char('\n'));
-    if (Ask(parent, QMessageBox::Question, title, all,
+    if (ask(parent, QMessageBox::Question, title, all,
             {accept, QCoreApplication::translate("Velmora_Tinto", "&Annulla")}, 1) != 0)
         return std::nullopt;
     std::vector<int> every(std::size_t(items.size()));
@@ -264,9 +263,9 @@ std::optional<std::vector<int>> Dialogs::Tick_Items(QWidget* parent, const QStri
     return every;
 }
 
-std::optional<std::vector<int>> QtDialogs::Tick_Items(QWidget* parent, const QString& title,
-                                                      const QString& text, const QStringList& items,
-                                                      const QString& accept) {
+std::optional<std::vector<int>> QtDialogs::tickItems(QWidget* parent, const QString& title,
+                                                     const QString& text, const QStringList& items,
+                                                     const QString& accept) {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("dlgScelta"));
     dialog.setWindowTitle(title);
@@ -300,10 +299,9 @@ std::optional<std::vector<int>> QtDialogs::Tick_Items(QWidget* parent, const QSt
     return ticked;
 }
 
-std::optional<std::vector<int>> ScriptedDialogs::Tick_Items(QWidget*, const QString&,
-                                                            const QString&,
-                                                            const QStringList& items,
-                                                            const QString&) {
+std::optional<std::vector<int>> ScriptedDialogs::tickItems(QWidget*, const QString&, const QString&,
+                                                           const QStringList& items,
+                                                           const QString&) {
     tickLists.push_back(items);
     if (ticks_.empty()) {
         ++unansweredDialogs;

@@ -63,59 +63,58 @@ class Dialogs {
   public:
     virtual ~Dialogs() = default;
     // The chosen path, or an empty text when the user cancels.
-    virtual QString Open_File(QWidget* parent, const FileRequest& request) = 0;
+    virtual QString openFile(QWidget* parent, const FileRequest& request) = 0;
     // The file-save dialog, which asks before replacing a file: the chosen path, or an empty text
     // when the user cancels.
-    virtual QString Save_File(QWidget* parent, const FileRequest& request) = 0;
+    virtual QString saveFile(QWidget* parent, const FileRequest& request) = 0;
     // A modal box with one OK button.
-    virtual void Show_Message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                              const QString& text) = 0;
+    virtual void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                             const QString& text) = 0;
     // The colour dialog, opened at `initial`: the chosen colour, or an invalid one on cancel.
-    virtual QColor Pick_Colour(QWidget* parent, const QColor& initial) = 0;
+    virtual QColor pickColour(QWidget* parent, const QColor& initial) = 0;
     // A modal box with one button per entry of `buttons`, the first the default: the index of
     // the one pressed, or -1 when the box is closed otherwise.
     // `escape` is the index that Esc and the box's close button give (-1: they do nothing).
-    virtual int Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+    virtual int ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                     const QString& text, const QStringList& buttons, int escape) = 0;
     // Asks whether to save unsaved changes, with the buttons "Salva" (unless not `offerSave`),
     // "Non salvare" and "Annulla"; closing the box is Stay.
-    virtual SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
-                                bool offerSave) = 0;
+    virtual SaveChoice askSave(QWidget* parent, const QString& title, const QString& text,
+                               bool offerSave) = 0;
     // Shows what a patch will change before anything is written: true for "Applica", false for
     // "Annulla", Esc or closing.
-    virtual bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) = 0;
+    virtual bool previewPatch(QWidget* parent, const PatchPreviewRequest& request) = 0;
     // Asks for a PPF patch's description and whether it carries undo data, starting from
     // `choice`; false when the user cancels.
-    virtual bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) = 0;
+    virtual bool askPatchExport(QWidget* parent, PatchExportChoice& choice) = 0;
     // Ends the program once the running handler returns.
-    virtual void End_Program(int exitCode) = 0;
+    virtual void endProgram(int exitCode) = 0;
     // A list of `items`, each with a tick, all ticked at first, under `text`, with the buttons
     // `accept` and "Annulla": the indexes ticked when `accept` is pressed, nullopt otherwise.
     // Without a list of its own, the whole list is taken or left with a question.
-    virtual std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
-                                                       const QString& text,
-                                                       const QStringList& items,
-                                                       const QString& accept);
+    virtual std::optional<std::vector<int>> tickItems(QWidget* parent, const QString& title,
+                                                      const QString& text, const QStringList& items,
+                                                      const QString& accept);
 };
 
 // QFileDialog, QMessageBox and QColorDialog.
 class QtDialogs : public Dialogs {
   public:
-    QString Open_File(QWidget* parent, const FileRequest& request) override;
-    QString Save_File(QWidget* parent, const FileRequest& request) override;
-    void Show_Message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                      const QString& text) override;
-    QColor Pick_Colour(QWidget* parent, const QColor& initial) override;
-    int Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+    QString openFile(QWidget* parent, const FileRequest& request) override;
+    QString saveFile(QWidget* parent, const FileRequest& request) override;
+    void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                     const QString& text) override;
+    QColor pickColour(QWidget* parent, const QColor& initial) override;
+    int ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
             const QStringList& buttons, int escape) override;
-    SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
-                        bool offerSave) override;
-    bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) override;
-    bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) override;
-    void End_Program(int exitCode) override;
-    std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
-                                               const QString& text, const QStringList& items,
-                                               const QString& accept) override;
+    SaveChoice askSave(QWidget* parent, const QString& title, const QString& text,
+                       bool offerSave) override;
+    bool previewPatch(QWidget* parent, const PatchPreviewRequest& request) override;
+    bool askPatchExport(QWidget* parent, PatchExportChoice& choice) override;
+    void endProgram(int exitCode) override;
+    std::optional<std::vector<int>> tickItems(QWidget* parent, const QString& title,
+                                              const QString& text, const QStringList& items,
+                                              const QString& accept) override;
     int Exit_Code() const { return exitCode_; }
 
   private:
@@ -151,22 +150,22 @@ class ScriptedDialogs : public Dialogs {
     // The next patch export question gives `choice`; with nothing queued it is accepted as asked.
     void Answer_Patch_Export(const PatchExportChoice& choice) { exportChoices_.push_back(choice); }
 
-    QString Open_File(QWidget* parent, const FileRequest& request) override;
-    QString Save_File(QWidget* parent, const FileRequest& request) override;
-    void Show_Message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                      const QString& text) override;
-    QColor Pick_Colour(QWidget* parent, const QColor& initial) override;
-    int Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+    QString openFile(QWidget* parent, const FileRequest& request) override;
+    QString saveFile(QWidget* parent, const FileRequest& request) override;
+    void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                     const QString& text) override;
+    QColor pickColour(QWidget* parent, const QColor& initial) override;
+    int ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
             const QStringList& buttons, int escape) override;
-    SaveChoice Ask_Save(QWidget* parent, const QString& title, const QString& text,
-                        bool offerSave) override;
+    SaveChoice askSave(QWidget* parent, const QString& title, const QString& text,
+                       bool offerSave) override;
     // Builds the real preview, unshown, and records what it shows.
-    bool Preview_Patch(QWidget* parent, const PatchPreviewRequest& request) override;
-    std::optional<std::vector<int>> Tick_Items(QWidget* parent, const QString& title,
-                                               const QString& text, const QStringList& items,
-                                               const QString& accept) override;
-    bool Ask_Patch_Export(QWidget* parent, PatchExportChoice& choice) override;
-    void End_Program(int exitCode) override;
+    bool previewPatch(QWidget* parent, const PatchPreviewRequest& request) override;
+    std::optional<std::vector<int>> tickItems(QWidget* parent, const QString& title,
+                                              const QString& text, const QStringList& items,
+                                              const QString& accept) override;
+    bool askPatchExport(QWidget* parent, PatchExportChoice& choice) override;
+    void endProgram(int exitCode) override;
 
     struct Question {
         Message message;

@@ -214,7 +214,7 @@ bool Repair(QWidget* parent, Image& image, Dialogs& dialogs,
         QStringList items;
         for (const std::uint64_t s : damaged)
             items << QCoreApplication::translate("Velmora_Tinto", "Settore %1").arg(s);
-        const auto ticked = dialogs.Tick_Items(
+        const auto ticked = dialogs.tickItems(
             parent, title,
             QCoreApplication::translate(
                 "Velmora_Tinto",
@@ -228,7 +228,7 @@ bool Repair(QWidget* parent, Image& image, Dialogs& dialogs,
             if (i >= 0 && std::size_t(i) < damaged.size())
                 chosen.push_back(damaged[std::size_t(i)]);
         if (chosen.empty()) {
-            dialogs.Show_Message(
+            dialogs.showMessage(
                 parent, QMessageBox::Information, title,
                 QCoreApplication::translate("Velmora_Tinto",
                                             "Nessun settore scelto: nulla è stato scritto."));
@@ -242,25 +242,24 @@ bool Repair(QWidget* parent, Image& image, Dialogs& dialogs,
             return Repair_Sectors(image, chosen, false);
         });
     if (repaired.cancelled) {
-        dialogs.Show_Message(
-            parent, QMessageBox::Information, title,
-            QCoreApplication::translate("Velmora_Tinto",
-                                        "Riparazione interrotta: nulla è stato scritto."));
+        dialogs.showMessage(parent, QMessageBox::Information, title,
+                            QCoreApplication::translate(
+                                "Velmora_Tinto", "Riparazione interrotta: nulla è stato scritto."));
         return false;
     }
     if (!repaired.status) {
-        dialogs.Show_Message(
+        dialogs.showMessage(
             parent, QMessageBox::Critical, title,
             QCoreApplication::translate("Velmora_Tinto", "Riparazione non riuscita.") +
                 QStringLiteral("\n") + QString::fromStdString(repaired.status.error));
         return false;
     }
-    dialogs.Show_Message(parent, QMessageBox::Information, title,
-                         QCoreApplication::translate(
-                             "Velmora_Tinto",
-                             "Settori riparati: %1.\nLa riparazione si può annullare come ogni "
-                             "altro salvataggio.")
-                             .arg(Sector_List(repaired.repaired)));
+    dialogs.showMessage(parent, QMessageBox::Information, title,
+                        QCoreApplication::translate(
+                            "Velmora_Tinto",
+                            "Settori riparati: %1.\nLa riparazione si può annullare come ogni "
+                            "altro salvataggio.")
+                            .arg(Sector_List(repaired.repaired)));
     return !repaired.repaired.empty();
 }
 
@@ -327,23 +326,22 @@ bool Check_Image(QWidget* parent, Image& image, Dialogs& dialogs, const CueSheet
     const QString proof =
         report.status ? Proof_Summary(checked, dat.has_value(), datError) : QString();
     if (report.cancelled) {
-        dialogs.Show_Message(parent, QMessageBox::Information, title,
-                             QCoreApplication::translate("Velmora_Tinto", "Verifica interrotta."));
+        dialogs.showMessage(parent, QMessageBox::Information, title,
+                            QCoreApplication::translate("Velmora_Tinto", "Verifica interrotta."));
         return false;
     }
     if (!report.status) {
-        dialogs.Show_Message(
-            parent, QMessageBox::Critical, title,
-            QCoreApplication::translate("Velmora_Tinto", "Verifica non riuscita.") +
-                QStringLiteral("\n") + QString::fromStdString(report.status.error));
+        dialogs.showMessage(parent, QMessageBox::Critical, title,
+                            QCoreApplication::translate("Velmora_Tinto", "Verifica non riuscita.") +
+                                QStringLiteral("\n") + QString::fromStdString(report.status.error));
         return false;
     }
     if (report.damaged.empty()) {
-        dialogs.Show_Message(parent, QMessageBox::Information, title,
-                             Verify_Summary(report) + proof);
+        dialogs.showMessage(parent, QMessageBox::Information, title,
+                            Verify_Summary(report) + proof);
         return false;
     }
-    const int answer = dialogs.Ask(
+    const int answer = dialogs.ask(
         parent, QMessageBox::Warning, title,
         Verify_Summary(report) + proof +
             QCoreApplication::translate(

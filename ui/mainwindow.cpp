@@ -146,8 +146,8 @@ bool MainWindow::settleUnsavedChanges(const AtStake& stake) {
                                           "\nPer annullare o ripetere un salvataggio "
                                           "vanno scartati. Continuare senza salvarli?")
             : QCoreApplication::translate("Velmora_Tinto", "\nSalvarli nell'immagine CD?");
-    switch (dialogs_.Ask_Save(this, QString::fromLatin1(kProgramName),
-                              lines.join(QLatin1Char('\n')) + question, !stake.takingBack)) {
+    switch (dialogs_.askSave(this, QString::fromLatin1(kProgramName),
+                             lines.join(QLatin1Char('\n')) + question, !stake.takingBack)) {
     case SaveChoice::Save:
         // A save whose image could not be opened again leaves nothing to go on with.
         if (!palette.isEmpty() && !(paletteTab_->saveFilled() && image_.is_open()))
@@ -283,11 +283,11 @@ FileRequest MainWindow::imageRequest() const {
 }
 
 bool MainWindow::openImage(const QString& requested, Opening opening) {
-    const QString path = requested.isEmpty() ? dialogs_.Open_File(this, imageRequest()) : requested;
+    const QString path = requested.isEmpty() ? dialogs_.openFile(this, imageRequest()) : requested;
     if (path.isEmpty()) {
         // Cancelled: at start the program ends, later the open image stays as it is.
         if (opening == Opening::AtStart) {
-            dialogs_.End_Program(0);
+            dialogs_.endProgram(0);
             return false;
         }
         return true;
@@ -344,7 +344,7 @@ bool MainWindow::reportOpen(const Status& result) {
         message(
             QMessageBox::Critical,
             QCoreApplication::translate("Velmora_Tinto", "Accesso negato, Immagine CD già aperta"));
-        dialogs_.End_Program(1);
+        dialogs_.endProgram(1);
         return false;
     }
     showFailure(QCoreApplication::translate("Velmora_Tinto", "Impossibile aprire l'immagine CD."),
@@ -407,15 +407,15 @@ void MainWindow::showImageState() {
 // ---- What the tabs ask of the window --------------------------------------------------------
 
 void MainWindow::message(QMessageBox::Icon icon, const QString& text) {
-    dialogs_.Show_Message(this, icon, QString::fromLatin1(kProgramName), text);
+    dialogs_.showMessage(this, icon, QString::fromLatin1(kProgramName), text);
 }
 
 QString MainWindow::openFile(const FileRequest& request) {
-    return dialogs_.Open_File(this, request);
+    return dialogs_.openFile(this, request);
 }
 
 QColor MainWindow::pickColour(const QColor& initial) {
-    return dialogs_.Pick_Colour(this, initial);
+    return dialogs_.pickColour(this, initial);
 }
 
 } // namespace vt::ui

@@ -313,20 +313,20 @@ void TeamOverview::onExportClicked() {
     request.filters =
         QStringList{QCoreApplication::translate("Velmora_Tinto", "Immagine PNG (*.png)")};
     request.fileName = kSheetFileName;
-    const QString path = dialogs_.Save_File(this, request);
+    const QString path = dialogs_.saveFile(this, request);
     if (path.isEmpty())
         return;
     const QString title = QString::fromLatin1(kProgramName);
     const Status saved = Save_Sheet(Render_Sheet(model_->teams(), 1), path, image_.path());
     if (!saved) {
-        dialogs_.Show_Message(this, QMessageBox::Critical, title,
-                              QCoreApplication::translate(
-                                  "Velmora_Tinto", "Esportazione dell'immagine non riuscita.") +
-                                  QStringLiteral("\n") + QString::fromStdString(saved.error));
+        dialogs_.showMessage(this, QMessageBox::Critical, title,
+                             QCoreApplication::translate(
+                                 "Velmora_Tinto", "Esportazione dell'immagine non riuscita.") +
+                                 QStringLiteral("\n") + QString::fromStdString(saved.error));
         return;
     }
     settings.setValue(kSheetFolderKey, QFileInfo(path).absolutePath());
-    dialogs_.Show_Message(
+    dialogs_.showMessage(
         this, QMessageBox::Information, title,
         QCoreApplication::translate("Velmora_Tinto", "Immagine creata con successo:") +
             QStringLiteral("\n") + QDir::toNativeSeparators(path));

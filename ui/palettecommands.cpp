@@ -77,7 +77,7 @@ void MainWindow::exportPalette() {
         QFile::decodeName(Palette_File_Name(kitFile ? *kitFile : std::string("tavolozza.ADD"), kit,
                                             PaletteFormat::Gpl)
                               .c_str());
-    const QString path = dialogs_.Save_File(this, request);
+    const QString path = dialogs_.saveFile(this, request);
     if (path.isEmpty())
         return;
     Remember_Folder(kPaletteFolder, path);
@@ -121,7 +121,7 @@ void MainWindow::importPalette() {
         warnNoTeam(QCoreApplication::translate("Velmora_Tinto", "nessun colore è stato cambiato."));
         return;
     }
-    const QString path = dialogs_.Open_File(
+    const QString path = dialogs_.openFile(
         this, {Last_Folder(kPaletteFolder, programFolder_),
                QStringList{QCoreApplication::translate("Velmora_Tinto", "Tavolozze (%1)")
                                .arg(QString::fromStdString(Palette_Formats_Text(
@@ -176,14 +176,14 @@ void MainWindow::importPalette() {
     const auto stored = Read_Kit_Colours(image_, team, kit);
     KitColours current{};
     for (int slot = 1; slot <= kSlots; ++slot) {
-        const auto shown = Colour15::From_Text(To_Bytes(paletteTab_->slotCaption(slot)));
+        const auto shown = Colour15::fromText(To_Bytes(paletteTab_->slotCaption(slot)));
         current[std::size_t(slot - 1)] = shown    ? *shown
                                          : stored ? (*stored)[std::size_t(slot - 1)]
                                                   : Colour15{};
     }
     QStringList captions;
     for (const Colour15& colour : Kit_From_Palette(*palette, current))
-        captions << QString::fromStdString(colour.Text());
+        captions << QString::fromStdString(colour.text());
     paletteTab_->recordEdit(QCoreApplication::translate("Velmora_Tinto", "Importa tavolozza: %1")
                                 .arg(QFileInfo(path).fileName()),
                             [&] { paletteTab_->applyColours(captions); });

@@ -471,7 +471,7 @@ void PaletteTab::onSliderMoved(Channel channel) {
 // The levels of the composed colour text, so that the boxes never disagree with the channel
 // texts and lblSomma, whatever the rounding of a slider between two levels.
 void PaletteTab::showColourFields() {
-    const auto colour = Colour15::From_Text(To_Bytes(colourText_->text()));
+    const auto colour = Colour15::fromText(To_Bytes(colourText_->text()));
     if (!colour)
         return;
     for (const auto& [box, level] :
@@ -556,7 +556,7 @@ void PaletteTab::pasteColour() {
     }
     recordEdit(QCoreApplication::translate("Velmora_Tinto", "Incolla colore: colore %1 di %2")
                    .arg(QString::number(*slot), shownKit()),
-               [&] { showCaption(*slot, From_Bytes(colour->Text())); });
+               [&] { showCaption(*slot, From_Bytes(colour->text())); });
     onSlotChosen(*slot); // the sliders take the pasted colour, as on choosing the slot
 }
 

@@ -95,7 +95,7 @@ bool Ask_Preview(Dialogs& dialogs, QWidget* parent, const Image& image, const Pa
                                             "rovinarla. Applicarla comunque?");
     const auto changes = Describe_Ppf(patch, &image);
     if (!changes)
-        return dialogs.Ask(
+        return dialogs.ask(
                    parent, QMessageBox::Warning, QString::fromLatin1(kProgramName),
                    Lines({QCoreApplication::translate(
                               "Velmora_Tinto",
@@ -117,7 +117,7 @@ bool Ask_Preview(Dialogs& dialogs, QWidget* parent, const Image& image, const Pa
     request.report = changes->changes;
     request.before = Image_Side(image);
     request.state = changes->state;
-    return dialogs.Preview_Patch(parent, request);
+    return dialogs.previewPatch(parent, request);
 }
 
 // Whether a record of `patch` writes into one of `fields` (image position, length); also when the
@@ -215,7 +215,7 @@ void MainWindow::prepareForEmulator() {
                                                 "salvataggio: nulla da preparare."));
         return;
     }
-    if (dialogs_.Ask(this, QMessageBox::Question, title,
+    if (dialogs_.ask(this, QMessageBox::Question, title,
                      QCoreApplication::translate(
                          "Velmora_Tinto",
                          "Prepara per emulatore scrive accanto all'immagine CD la patch\n%1\n"
@@ -229,7 +229,7 @@ void MainWindow::prepareForEmulator() {
                      1) != 0)
         return;
     const bool exists = Sidecar_Exists(named);
-    if (exists && dialogs_.Ask(this, QMessageBox::Warning, title,
+    if (exists && dialogs_.ask(this, QMessageBox::Warning, title,
                                QCoreApplication::translate("Velmora_Tinto",
                                                            "Il file %1 esiste già. Sostituirlo?")
                                    .arg(sidecar),
@@ -271,7 +271,7 @@ void MainWindow::exportPatch() {
     const ExportedPatch exported = Export_Patch(image_, options, [&]() -> std::string {
         FileRequest request{Last_Folder(kPatchFolder, programFolder_), Patch_Filters(false), 0};
         request.fileName = QFileInfo(imagePath_).completeBaseName() + QStringLiteral(".ppf");
-        path = dialogs_.Save_File(this, request);
+        path = dialogs_.saveFile(this, request);
         if (path.isEmpty())
             return {};
         Remember_Folder(kPatchFolder, path);
@@ -280,7 +280,7 @@ void MainWindow::exportPatch() {
         // Description and undo data are PPF's own.
         if (format && format->format == PatchFormat::Ppf) {
             PatchExportChoice choice;
-            if (!dialogs_.Ask_Patch_Export(this, choice)) {
+            if (!dialogs_.askPatchExport(this, choice)) {
                 path.clear();
                 return {};
             }
@@ -346,7 +346,7 @@ void MainWindow::exportPatch() {
 void MainWindow::applyPatch() {
     if (!image_.is_open())
         return;
-    const QString path = dialogs_.Open_File(
+    const QString path = dialogs_.openFile(
         this, {Last_Folder(kPatchFolder, programFolder_), Patch_Filters(true), 0});
     if (path.isEmpty())
         return;
@@ -399,7 +399,7 @@ void MainWindow::applyPatch() {
     }
     DamagedSectors damaged = DamagedSectors::Refuse;
     if (!plan.damaged.empty()) {
-        const int answer = dialogs_.Ask(
+        const int answer = dialogs_.ask(
             this, QMessageBox::Warning, QString::fromLatin1(kProgramName),
             QCoreApplication::translate(
                 "Velmora_Tinto",
@@ -497,9 +497,9 @@ bool MainWindow::applyFormatPatch(const QString& path) {
         request.report = described->changes;
         request.before = Image_Side(image_);
         request.state = described->state;
-        apply = dialogs_.Preview_Patch(this, request);
+        apply = dialogs_.previewPatch(this, request);
     } else {
-        apply = dialogs_.Ask(this, QMessageBox::Question, QString::fromLatin1(kProgramName),
+        apply = dialogs_.ask(this, QMessageBox::Question, QString::fromLatin1(kProgramName),
                              QCoreApplication::translate(
                                  "Velmora_Tinto",
                                  "Applicare la patch %1 \"%2\" all'immagine CD?\n\nLa patch "

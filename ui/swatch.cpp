@@ -27,10 +27,10 @@ Rgb8 Rgb8_Of(const QColor& colour) {
 } // namespace
 
 std::optional<QColor> Caption_Colour(const QString& caption) {
-    const auto colour = Colour15::From_Text(To_Bytes(caption));
+    const auto colour = Colour15::fromText(To_Bytes(caption));
     if (!colour)
         return std::nullopt;
-    const Rgb8 screen = colour->Screen();
+    const Rgb8 screen = colour->screen();
     return QColor(screen.r, screen.g, screen.b);
 }
 
@@ -38,7 +38,7 @@ SwatchLabel::SwatchLabel(QWidget* parent) : QLabel(parent) {}
 
 void SwatchLabel::Show_Caption(const QString& caption) {
     setText(caption);
-    const auto levels = Colour15::From_Text(To_Bytes(caption));
+    const auto levels = Colour15::fromText(To_Bytes(caption));
     QPalette palette; // roles not set here come from the frame
     if (levels) {
         const QColor colour = *Caption_Colour(caption);

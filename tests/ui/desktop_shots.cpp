@@ -144,8 +144,8 @@ int main(int argc, char* argv[]) {
                 QTest::keyClick(box, Qt::Key_Escape);
             }
         });
-        vt::ui::QtDialogs().Ask_Save(h.window.get(), QString::fromLatin1(vt::ui::kProgramName),
-                                     h.dialogs.saveQuestions.value(0), true);
+        vt::ui::QtDialogs().askSave(h.window.get(), QString::fromLatin1(vt::ui::kProgramName),
+                                    h.dialogs.saveQuestions.value(0), true);
     }
 
     // A full-size image, so that the check lasts long enough for its progress to show.

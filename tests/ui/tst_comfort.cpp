@@ -301,7 +301,7 @@ void ComfortTest::saveQuestionButtons() {
         }
     });
     vt::ui::QtDialogs dialogs;
-    QCOMPARE(dialogs.Ask_Save(nullptr, QStringLiteral("Velmora_Tinto"), QStringLiteral("?"), true),
+    QCOMPARE(dialogs.askSave(nullptr, QStringLiteral("Velmora_Tinto"), QStringLiteral("?"), true),
              choice);
     texts.sort();
     QCOMPARE(texts, QStringList({"&Annulla", "&Non salvare", "&Salva"}));

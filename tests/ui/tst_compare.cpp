@@ -415,9 +415,9 @@ void CompareTest::previewShowsChanges() {
     const QByteArray unchanged = Read_All(before.Path());
 
     vt::ui::ScriptedDialogs dialogs;
-    QVERIFY(!dialogs.Preview_Patch(nullptr, images.request)); // nothing queued: "Annulla"
+    QVERIFY(!dialogs.previewPatch(nullptr, images.request)); // nothing queued: "Annulla"
     dialogs.Answer_Preview(true);
-    QVERIFY(dialogs.Preview_Patch(nullptr, images.request));
+    QVERIFY(dialogs.previewPatch(nullptr, images.request));
     QCOMPARE(dialogs.previews.size(), std::size_t(2));
     const vt::ui::PatchPreviewShown& seen = dialogs.previews[1];
     QCOMPARE(seen.state, words);

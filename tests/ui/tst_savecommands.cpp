@@ -319,7 +319,7 @@ void SaveCommandsTest::questionsEscapeToTheirSafeAnswer() {
         QTest::keyClick(box, Qt::Key_Escape);
     });
     vt::ui::QtDialogs dialogs;
-    QCOMPARE(dialogs.Ask(nullptr, QMessageBox::Warning, QStringLiteral("Velmora_Tinto"),
+    QCOMPARE(dialogs.ask(nullptr, QMessageBox::Warning, QStringLiteral("Velmora_Tinto"),
                          QStringLiteral("?"), {QStringLiteral("No"), QStringLiteral("Yes")}, 0),
              0);
 }

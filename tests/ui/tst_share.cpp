@@ -474,11 +474,11 @@ void ShareTest::paletteRoundTrip() {
 
     QStringList expected;
     for (int i = 0; i < 15; ++i) {
-        const auto source = vt::Colour15::From_Text(kTeam0Kit1[i]);
-        const auto kept = vt::Colour15::From_Text(target[i]);
+        const auto source = vt::Colour15::fromText(kTeam0Kit1[i]);
+        const auto kept = vt::Colour15::fromText(target[i]);
         expected << QString::fromStdString(
-            vt::Colour15::From_Levels(source->red, source->green, source->blue, kept->topBit)
-                .Text());
+            vt::Colour15::fromLevels(source->red, source->green, source->blue, kept->topBit)
+                .text());
     }
     QCOMPARE(h.Captions(), expected);
     QVERIFY(h.Captions() != QStringList(std::begin(target), std::end(target)));

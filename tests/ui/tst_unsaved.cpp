@@ -584,7 +584,7 @@ void UnsavedTest::colourRowAgreesAtEveryLevel() {
     auto* sum = h.Get<QLabel>("lblSomma");
     auto* field = h.Get<QLineEdit>("txtRGB");
     const auto levels = [&] {
-        const auto colour = vt::Colour15::From_Text(sum->text().toStdString());
+        const auto colour = vt::Colour15::fromText(sum->text().toStdString());
         return colour ? QList<int>{colour->red, colour->green, colour->blue} : QList<int>{};
     };
     for (int channel = 0; channel < 3; ++channel) {
