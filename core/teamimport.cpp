@@ -70,17 +70,22 @@ Result<std::vector<ByteRun>> Team_Import_Runs(const SideReader& source, const Te
     return runs;
 }
 
-Result<RestorePlan> Restore_Plan(const Image& image, const TeamPick& pick) {
-    const auto original = Original_Side(image);
-    if (!original)
-        return original.status();
-    auto runs = Team_Import_Runs(*original, pick);
+Result<TeamPlan> Team_Import_Plan(const Image& image, const SideReader& source,
+                                  const TeamPick& pick) {
+    auto runs = Team_Import_Runs(source, pick);
     if (!runs)
         return runs.status();
     auto changes = Changes_Of_Runs(image, *runs);
     if (!changes)
         return changes.status();
-    return RestorePlan{std::move(runs).value(), std::move(changes).value()};
+    return TeamPlan{std::move(runs).value(), std::move(changes).value()};
+}
+
+Result<TeamPlan> Restore_Plan(const Image& image, const TeamPick& pick) {
+    const auto original = Original_Side(image);
+    if (!original)
+        return original.status();
+    return Team_Import_Plan(image, *original, pick);
 }
 
 Result<SideReader> Original_Side(const Image& image) {
