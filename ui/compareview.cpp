@@ -193,20 +193,20 @@ void CompareView::compare() {
                                         "CD aperta.")
                  : QCoreApplication::translate("Velmora_Tinto", "Nessuna squadra è diversa in %1."))
                 .arg(sourceName()) +
-            QStringLiteral(" ") + Other_Changes_Text(*report));
+            QStringLiteral("\n") + Other_Changes_Text(*report));
     else
         summary_->setText(
             (patch ? QCoreApplication::translate(
                          "Velmora_Tinto",
                          "%1 squadre cambiate dalla patch %2: spunta quelle da importare. Prima: "
-                         "l'immagine CD aperta; dopo: come la farebbe la patch.")
+                         "l'immagine CD aperta; dopo: con la patch.")
                    : QCoreApplication::translate(
                          "Velmora_Tinto",
                          "%1 squadre diverse in %2: spunta quelle da importare. Prima: "
                          "l'immagine CD aperta; dopo: %2."))
                 .arg(teams.size())
                 .arg(sourceName()) +
-            QStringLiteral(" ") + Other_Changes_Text(*report));
+            QStringLiteral("\n") + Other_Changes_Text(*report));
     list_->setTeams(std::move(teams));
 }
 

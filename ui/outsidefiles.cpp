@@ -65,7 +65,8 @@ QStringList Patch_Filters(bool opening) {
 }
 
 QStringList Image_Or_Patch_Filters(const QStringList& imageFilters) {
-    static const QRegularExpression kPatterns(QStringLiteral("\\(([^)]*)\\)"));
+    // The patterns are in the last brackets: a format's name may have its own ("xdelta (VCDIFF)").
+    static const QRegularExpression kPatterns(QStringLiteral("\\(([^()]*)\\)\\s*$"));
     const auto patterns = [](const QString& filter) {
         return kPatterns.match(filter).captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     };
