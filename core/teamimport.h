@@ -47,9 +47,10 @@ Result<TeamPlan> Team_Import_Plan(const Image& image, const SideReader& source,
 // and the window's "Ripristina originale" both take it, then save the runs as one save.
 Result<TeamPlan> Restore_Plan(const Image& image, const TeamPick& pick);
 
-// The image as it would be after `runs`, read through them.
+// The image as it would be after `runs` (in increasing order of position, none overlapping),
+// read through them; both must outlive the reader.
 SideReader With_Runs(const Image& image, const std::vector<ByteRun>& runs);
-// What `runs` would change in the image, in the game's terms.
+// What `runs` (none overlapping, in any order) would change in the image, in the game's terms.
 Result<ChangeReport> Changes_Of_Runs(const Image& image, const std::vector<ByteRun>& runs);
 
 } // namespace vt
