@@ -35,6 +35,12 @@ TeamSource TeamSource::Of_Image(std::shared_ptr<const Image> other) {
 }
 
 TeamSource TeamSource::Of_Patch(std::vector<ByteRun> changes) {
+    // In order, as the reads through them expect.
+    const auto byPosition = [](const ByteRun& a, const ByteRun& b) {
+        return a.position < b.position;
+    };
+    if (!std::is_sorted(changes.begin(), changes.end(), byPosition))
+        std::sort(changes.begin(), changes.end(), byPosition);
     TeamSource source;
     source.changes_ = std::make_shared<const std::vector<ByteRun>>(std::move(changes));
     return source;

@@ -20,7 +20,8 @@ class TeamSource {
   public:
     // Another image, open for reading; kept open while a copy of the source lives.
     static TeamSource Of_Image(std::shared_ptr<const Image> other);
-    // A patch's changes, decoded from the image they are laid over (as Merge_Patches gives them).
+    // A patch's changes (not overlapping), decoded from the image they are laid over, as
+    // Merge_Patches gives them.
     static TeamSource Of_Patch(std::vector<ByteRun> changes);
 
     bool is_patch() const { return changes_ != nullptr; }
