@@ -171,6 +171,7 @@ class CompareTest : public QObject {
     void refusedImages_data();
     void refusedImages();
     void comparedAgainAfterAnotherImageIsOpened();
+    void patchIsReadAgainForAnotherImage();
     void importTicked_data();
     void importTicked();
     void importRefusesClashingClasses();
@@ -339,6 +340,27 @@ void CompareTest::comparedAgainAfterAnotherImageIsOpened() {
     QVERIFY(shown.view->findChildren<QCheckBox*>(QStringLiteral("chkSquadra")).isEmpty());
     const QString summary = shown.view->findChild<QLabel*>(QStringLiteral("lblRiepilogo"))->text();
     QVERIFY2(summary.startsWith(QStringLiteral("Confronto non riuscito: ")), qPrintable(summary));
+    QVERIFY(!shown.view->findChild<QPushButton*>(QStringLiteral("cmdImportaSquadre"))->isEnabled());
+}
+
+// A patch is decoded from the image it was chosen for; another image opened reads it anew.
+void CompareTest::patchIsReadAgainForAnotherImage() {
+    Harness h;
+    QVERIFY(h.Start());
+    const QString patch =
+        Source_File(QStringLiteral("bps"), Copy_Of_Image(h),
+                    Make_Other_Image(h.dir.filePath(QStringLiteral("other.bin"))));
+    const Compared shown = Compare_With(h, patch);
+    QCOMPARE(shown.teams.size(), qsizetype(4));
+    // Of the same size, but not the image the patch was made from.
+    const QString elsewhere = h.dir.filePath(QStringLiteral("elsewhere.bin"));
+    QVERIFY(QFile::copy(h.imagePath, elsewhere));
+    Poke_File(elsewhere, Kit_Pos(kItaly, 1) + 3, Hex("7C"));
+    h.dialogs.Answer(elsewhere);
+    h.Click(QStringLiteral("cmdOpen"));
+    QVERIFY(Rows_Of(shown.view).teams.isEmpty());
+    QVERIFY2(Summary_Of(shown).contains(QStringLiteral("non è per questa immagine CD")),
+             qPrintable(Summary_Of(shown)));
     QVERIFY(!shown.view->findChild<QPushButton*>(QStringLiteral("cmdImportaSquadre"))->isEnabled());
 }
 
