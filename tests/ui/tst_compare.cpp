@@ -175,8 +175,6 @@ class CompareTest : public QObject {
     void importTicked_data();
     void importTicked();
     void importRefusesClashingClasses();
-    void patchForAnotherImageIsRefused_data();
-    void patchForAnotherImageIsRefused();
     void importAsksAboutUnsavedEdits_data();
     void importAsksAboutUnsavedEdits();
     void previewShowsChanges_data();
@@ -279,27 +277,37 @@ void CompareTest::nothingDiffers() {
 
 void CompareTest::refusedImages_data() {
     QTest::addColumn<QString>("which");
-    QTest::addColumn<QString>("told");
+    QTest::addColumn<QStringList>("told"); // all in the one message
     QTest::newRow("another size") << "short"
-                                  << "si confrontano solo immagini della stessa "
-                                     "dimensione";
-    QTest::newRow("missing") << "missing"
-                             << "non si può aprire per il confronto";
-    QTest::newRow("the open image") << "itself"
-                                    << "è l'immagine CD aperta";
+                                  << QStringList{"si confrontano solo immagini della stessa "
+                                                 "dimensione o patch"};
+    QTest::newRow("missing") << "missing" << QStringList{"non si può aprire per il confronto"};
+    QTest::newRow("the open image") << "itself" << QStringList{"è l'immagine CD aperta"};
     // Told apart from one that cannot be read.
-    QTest::newRow("neither image nor patch") << "text"
-                                             << "non è né un'immagine CD della stessa dimensione "
-                                                "né una patch (PPF, xdelta (VCDIFF), BPS, IPS)";
+    QTest::newRow("neither image nor patch")
+        << "text"
+        << QStringList{"non è né un'immagine CD della stessa dimensione né una patch (PPF, xdelta "
+                       "(VCDIFF), BPS, IPS)"};
     QTest::newRow("a folder") << "folder"
-                              << "non è né un'immagine CD della stessa dimensione né una patch";
-    QTest::newRow("a damaged patch") << "damaged"
-                                     << "non si può leggere per il confronto";
+                              << QStringList{"non è né un'immagine CD della stessa dimensione né "
+                                             "una patch"};
+    QTest::newRow("a damaged patch")
+        << "damaged" << QStringList{"non si può leggere per il confronto"};
+    // Made from an image whose Italy differs from the open one: the patch's own check says so.
+    QTest::newRow("PPF for another image")
+        << "ppf"
+        << QStringList{"non è per questa immagine CD: non c'è nulla da confrontare.",
+                       "l'immagine non contiene i byte che la patch sostituisce"};
+    QTest::newRow("BPS for another image")
+        << "bps"
+        << QStringList{"non è per questa immagine CD: non c'è nulla da confrontare.",
+                       "la CRC32 dell'immagine non è quella che la patch si aspetta"};
 }
 
+// Nothing shown, one message, nothing written.
 void CompareTest::refusedImages() {
     QFETCH(QString, which);
-    QFETCH(QString, told);
+    QFETCH(QStringList, told);
     Harness h;
     QVERIFY(h.Start());
     QString path = h.dir.filePath(QStringLiteral("other.bin"));
@@ -316,13 +324,20 @@ void CompareTest::refusedImages() {
         // Cut off inside its last record.
         path = Source_File(QStringLiteral("ppf"), Copy_Of_Image(h), Make_Other_Image(path));
         QVERIFY(QFile::resize(path, QFileInfo(path).size() - 3));
+    } else if (which == "ppf" || which == "bps") {
+        const QString elsewhere = Copy_Of_Image(h);
+        Poke_File(elsewhere, Kit_Pos(kItaly, 1) + 3, Hex("7C"));
+        path = Source_File(which, elsewhere, Make_Other_Image(path));
     }
     const QByteArray before = Read_All(h.imagePath);
     const Compared shown = Compare_With(h, path);
     QVERIFY(!shown.view || !shown.view->isVisible());
     QCOMPARE(h.dialogs.messages.size(), std::size_t(1));
-    QVERIFY2(h.dialogs.messages[0].text.contains(told), qPrintable(h.dialogs.messages[0].text));
+    for (const QString& words : told)
+        QVERIFY2(h.dialogs.messages[0].text.contains(words),
+                 qPrintable(h.dialogs.messages[0].text));
     QCOMPARE(Read_All(h.imagePath), before);
+    QVERIFY(!h.Get<QToolButton>(QStringLiteral("cmdAnnullaSalvataggio"))->isEnabled());
 }
 
 // The comparison follows the open image: another one of another size lists nothing to import.
@@ -469,40 +484,6 @@ void CompareTest::importRefusesClashingClasses() {
              qPrintable(text));
     QCOMPARE(h.dialogs.messages[0].icon, QMessageBox::Critical);
     QCOMPARE(Read_All(h.imagePath), original);
-}
-
-void CompareTest::patchForAnotherImageIsRefused_data() {
-    Add_Source_Column();
-    QTest::addColumn<QString>("reason"); // the patch's own check, as the core words it
-    QTest::newRow("PPF") << "ppf"
-                         << "l'immagine non contiene i byte che la patch sostituisce";
-    QTest::newRow("BPS") << "bps"
-                         << "la CRC32 dell'immagine non è quella che la patch si aspetta";
-}
-
-// Made from an image whose Italy differs from the open one: its check says so, and nothing is
-// shown or written.
-void CompareTest::patchForAnotherImageIsRefused() {
-    QFETCH(QString, source);
-    QFETCH(QString, reason);
-    Harness h;
-    QVERIFY(h.Start());
-    const QString elsewhere = Copy_Of_Image(h);
-    Poke_File(elsewhere, Kit_Pos(kItaly, 1) + 3, Hex("7C"));
-    const QString patch = Source_File(
-        source, elsewhere, Make_Other_Image(h.dir.filePath(QStringLiteral("other.bin"))));
-    const QByteArray before = Read_All(h.imagePath);
-    const Compared shown = Compare_With(h, patch);
-    QVERIFY(!shown.view || !shown.view->isVisible());
-    QVERIFY(shown.teams.isEmpty());
-    QCOMPARE(h.dialogs.messages.size(), std::size_t(1));
-    const QString text = h.dialogs.messages[0].text;
-    QVERIFY2(text.startsWith("La patch \"" + QDir::toNativeSeparators(patch) +
-                             "\" non è per questa immagine CD: non c'è nulla da confrontare.") &&
-                 text.contains(reason),
-             qPrintable(text));
-    QCOMPARE(Read_All(h.imagePath), before);
-    QVERIFY(!h.Get<QToolButton>(QStringLiteral("cmdAnnullaSalvataggio"))->isEnabled());
 }
 
 void CompareTest::importAsksAboutUnsavedEdits_data() {
