@@ -1447,6 +1447,54 @@ The whole patch is checked before anything is written; Ctrl+Z (&quot;Undoes the 
         <source>Patch %1.</source>
         <translation>%1 patch.</translation>
     </message>
+    <message>
+        <source>Anteprima delle patch %1</source>
+        <translation>Preview of the patches %1</translation>
+    </message>
+    <message>
+        <source>Che cosa cambiano insieme le patch %1 nell&apos;immagine CD:</source>
+        <translation>What the patches %1 change together in the CD image:</translation>
+    </message>
+    <message>
+        <source>Stato della patch &quot;%1&quot;: %2</source>
+        <translation>State of the patch &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>Le patch scelte danno valori diversi agli stessi byte: insieme non si possono applicare. Nulla è stato scritto nell&apos;immagine CD.</source>
+        <translation>The chosen patches give the same bytes different values: they cannot be applied together. Nothing was written to the CD image.</translation>
+    </message>
+    <message>
+        <source>Patch non applicate: %1</source>
+        <translation>Patches not applied: %1</translation>
+    </message>
+    <message>
+        <source>
+
+Applicate a un&apos;altra immagine, le patch possono rovinarla. Applicarle comunque?</source>
+        <translation>
+
+Applied to another image, the patches can spoil it. Apply them anyway?</translation>
+    </message>
+    <message>
+        <source>I byte di controllo (EDC/ECC) dei settori validi che le patch cambiano si ricalcolano per i dati uniti: %1.</source>
+        <translation>The check bytes (EDC/ECC) of the valid sectors the patches change are computed again for the merged data: %1.</translation>
+    </message>
+    <message>
+        <source>Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) le toglie tutte insieme.</source>
+        <translation>Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes them all back together.</translation>
+    </message>
+    <message>
+        <source>Patch applicate: %1</source>
+        <translation>Patches applied: %1</translation>
+    </message>
+    <message>
+        <source>Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) toglie tutte le patch insieme.</source>
+        <translation>Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes all the patches back together.</translation>
+    </message>
+    <message>
+        <source>Sono mostrate le modifiche su cui le patch concordano.</source>
+        <translation>Shown are the changes the patches agree on.</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
