@@ -27,12 +27,10 @@
 #include <teamimport.h>
 #include <teams.h>
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 
 #include <algorithm>
 
@@ -133,56 +131,6 @@ bool Patch_Touches(const PatchFile& patch, std::initializer_list<std::pair<Image
 }
 
 } // namespace
-
-void MainWindow::buildShareCommands() {
-    commandMenu_->addSeparator();
-    const auto command = [this](const char* name, const QString& text, const QString& tip,
-                                void (MainWindow::*run)()) {
-        QAction* action = commandMenu_->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setToolTip(tip);
-        connect(action, &QAction::triggered, this, run);
-        return action;
-    };
-    const QList<QAction*> actions = {
-        command("actEsportaPatch", QCoreApplication::translate("Velmora_Tinto", "Esporta &patch…"),
-                QCoreApplication::translate(
-                    "Velmora_Tinto", "Salva in una patch PPF tutto ciò che è stato salvato "
-                                     "nell'immagine CD, da dare a chi ha l'immagine originale"),
-                &MainWindow::exportPatch),
-        command("actPreparaEmulatore",
-                QCoreApplication::translate("Velmora_Tinto", "Prepara per &emulatore…"),
-                QCoreApplication::translate(
-                    "Velmora_Tinto", "Scrive accanto all'immagine CD la patch PPF dei salvataggi, "
-                                     "che gli emulatori applicano all'avvio, e riporta l'immagine "
-                                     "all'originale"),
-                &MainWindow::prepareForEmulator),
-        command("actApplicaPatch", QCoreApplication::translate("Velmora_Tinto", "&Applica patch…"),
-                QCoreApplication::translate(
-                    "Velmora_Tinto", "Applica all'immagine CD una patch PPF (1.0, 2.0 o 3.0); "
-                                     "Ctrl+Z (\"Annulla l'ultimo salvataggio nell'immagine\") "
-                                     "la toglie"),
-                &MainWindow::applyPatch),
-        command("actEsportaTavolozza",
-                QCoreApplication::translate("Velmora_Tinto", "Esporta ta&volozza…"),
-                QCoreApplication::translate(
-                    "Velmora_Tinto", "Salva i quindici colori della divisa mostrata, come li "
-                                     "contiene l'immagine CD, in una tavolozza GIMP, JASC o "
-                                     "Adobe"),
-                &MainWindow::exportPalette),
-        command("actImportaTavolozza",
-                QCoreApplication::translate("Velmora_Tinto", "&Importa tavolozza…"),
-                QCoreApplication::translate(
-                    "Velmora_Tinto", "Mette i colori di una tavolozza nei quindici colori della "
-                                     "divisa mostrata; si salvano con \"Salva Modifiche\""),
-                &MainWindow::importPalette),
-    };
-    // Whether an image is open is known when the menu opens.
-    connect(commandMenu_, &QMenu::aboutToShow, this, [this, actions] {
-        for (QAction* action : actions)
-            action->setEnabled(image_.is_open());
-    });
-}
 
 bool MainWindow::isOpenImage(const QString& path) const {
     // Through a CUE sheet, the open image is its data track's file.
