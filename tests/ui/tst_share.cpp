@@ -106,6 +106,7 @@ class ShareTest : public QObject {
     void conflictingPatchesWriteNothing();
     void patchForAnotherImageAmongSeveral_data();
     void patchForAnotherImageAmongSeveral();
+    void fileThatIsNoPatchAmongSeveral();
 };
 
 void ShareTest::exportedPatchGivesTheSavedImage_data() {
@@ -770,6 +771,25 @@ void ShareTest::patchForAnotherImageAmongSeveral() {
         h.Click(QStringLiteral("cmdAnnullaSalvataggio"));
         QCOMPARE(Read_All(h.imagePath), before);
     }
+}
+
+void ShareTest::fileThatIsNoPatchAmongSeveral() {
+    Harness h;
+    QVERIFY(h.Start());
+    const QByteArray before = Read_All(h.imagePath);
+    h.dialogs.Answer_Files(
+        {Ppf_File(h.dir.filePath(QStringLiteral("a.ppf")), Kit_Pos(kItaly, 1), Hex("1F00")),
+         Written_File(h.dir.filePath(QStringLiteral("note.txt")), "maglie nuove")});
+    Trigger(h, "actApplicaPatch");
+    QVERIFY(h.dialogs.previews.empty());
+    QCOMPARE(h.dialogs.messages.size(), 1u);
+    QCOMPARE(h.dialogs.messages[0].icon, QMessageBox::Critical);
+    const QString text = h.dialogs.messages[0].text;
+    QVERIFY2(
+        text.startsWith(QStringLiteral("Patch non applicate: a.ppf, note.txt\nPatch note.txt: ")) &&
+            text.endsWith(QStringLiteral("\nNulla è stato scritto nell'immagine CD.")),
+        qPrintable(text));
+    QCOMPARE(Read_All(h.imagePath), before);
 }
 
 QTEST_MAIN(ShareTest)
