@@ -74,22 +74,26 @@ void MainWindow::applySeveralPatches(const QStringList& paths) {
     QStringList details;
     if (otherImage)
         details << otherError + QStringLiteral(".") +
-                       QCoreApplication::translate(
-                           "Velmora_Tinto", "\n\nApplicate a un'altra immagine, le patch possono "
-                                            "rovinarla. Applicarle comunque?");
-    if (conflicting)
+                       (conflicting ? QString()
+                                    : QCoreApplication::translate(
+                                          "Velmora_Tinto",
+                                          "\n\nApplicate a un'altra immagine, le patch possono "
+                                          "rovinarla. Applicarle comunque?"));
+    if (conflicting) {
         details << QCoreApplication::translate("Velmora_Tinto",
                                                "Sono mostrate le modifiche su cui le patch "
                                                "concordano.");
-    else if (!plan.merged.checkSectors.empty())
-        details << QCoreApplication::translate(
-                       "Velmora_Tinto", "I byte di controllo (EDC/ECC) dei settori validi che le "
-                                        "patch cambiano si ricalcolano per i dati uniti: %1.")
-                       .arg(Sector_List(plan.merged.checkSectors));
-    if (!conflicting)
+    } else {
+        if (!plan.merged.checkSectors.empty())
+            details << QCoreApplication::translate(
+                           "Velmora_Tinto", "I byte di controllo (EDC/ECC) dei settori validi che "
+                                            "le patch cambiano si ricalcolano per i dati uniti: "
+                                            "%1.")
+                           .arg(Sector_List(plan.merged.checkSectors));
         details << QCoreApplication::translate(
             "Velmora_Tinto", "Ctrl+Z (\"Annulla l'ultimo salvataggio nell'immagine\") "
                              "le toglie tutte insieme.");
+    }
     request.details = details.join(QLatin1Char('\n'));
     request.report = *plan.changes;
     request.before = Image_Side(image_);
