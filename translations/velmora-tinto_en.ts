@@ -562,10 +562,6 @@ Top bit set: a change clears it</translation>
         <translation>Export &amp;patch…</translation>
     </message>
     <message>
-        <source>Salva in una patch PPF tutto ciò che è stato salvato nell&apos;immagine CD, da dare a chi ha l&apos;immagine originale</source>
-        <translation>Saves everything saved into the CD image as a PPF patch, for whoever has the original image</translation>
-    </message>
-    <message>
         <source>&amp;Applica patch…</source>
         <translation>&amp;Apply patch…</translation>
     </message>
@@ -1196,10 +1192,6 @@ I settori riparati (%1) non sono nella patch: restano come nell&apos;originale.<
 The repaired sectors (%1) are not in the patch: they stay as in the original.</translation>
     </message>
     <message>
-        <source>Applica all&apos;immagine CD una patch PPF (1.0, 2.0 o 3.0); Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie</source>
-        <translation>Applies a PPF patch (1.0, 2.0 or 3.0) to the CD image; Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back</translation>
-    </message>
-    <message>
         <source>Byte di controllo ricalcolati nel settore %1.</source>
         <translation>Check bytes recomputed in sector %1.</translation>
     </message>
@@ -1498,6 +1490,14 @@ Applied to another image, the patches can spoil it. Apply them anyway?</translat
     <message>
         <source>E&amp;sci</source>
         <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>Salva in una patch (PPF, xdelta, BPS o IPS) tutto ciò che è stato salvato nell&apos;immagine CD, da dare a chi ha l&apos;immagine originale</source>
+        <translation>Saves everything saved to the CD image in a patch (PPF, xdelta, BPS or IPS), for those who have the original image</translation>
+    </message>
+    <message>
+        <source>Applica all&apos;immagine CD una o più patch (PPF, xdelta, BPS o IPS), dopo aver mostrato che cosa cambiano; Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) le toglie</source>
+        <translation>Applies one or more patches (PPF, xdelta, BPS or IPS) to the CD image after showing what they change; Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes them out</translation>
     </message>
 </context>
 <context>
