@@ -137,6 +137,11 @@ class MainWindow : public QWidget, private TabHost {
     // Applies an xdelta, BPS or IPS patch at `path` after asking; false when it is none of them
     // (PPF or no patch: the PPF flow takes it).
     bool applyFormatPatch(const QString& path);
+    // Several patches (severalpatches.cpp), merged and shown, then applied as one save.
+    void applySeveralPatches(const QStringList& paths);
+    // After a patch applied: the tabs read again the team or classes it wrote (others keep their
+    // edits), the shown name always; then the save commands and the views follow.
+    void showPatched(bool palette, bool classes);
     void exportPalette();
     void importPalette();
     // "Confronta con…" (comparecommands.cpp): the teams another image has otherwise, imported.

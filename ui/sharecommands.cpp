@@ -40,10 +40,6 @@ namespace {
 
 const QString kPatchFolder = QStringLiteral("patch");
 
-QString Nothing_Written_Line() {
-    return QCoreApplication::translate("Velmora_Tinto", "Nulla è stato scritto nell'immagine CD.");
-}
-
 // The patch's description and FILE_ID.DIZ, as a paragraph; empty when it has neither.
 QString Patch_About(const Patch& patch) {
     QStringList lines;
@@ -274,11 +270,16 @@ void MainWindow::exportPatch() {
 void MainWindow::applyPatch() {
     if (!image_.is_open())
         return;
-    const QString path = dialogs_.openFile(
+    const QStringList paths = dialogs_.openFiles(
         this, {Last_Folder(kPatchFolder, programFolder_), Patch_Filters(true), 0});
-    if (path.isEmpty())
+    if (paths.isEmpty())
         return;
-    Remember_Folder(kPatchFolder, path);
+    Remember_Folder(kPatchFolder, paths.constFirst());
+    if (paths.size() > 1) {
+        applySeveralPatches(paths);
+        return;
+    }
+    const QString& path = paths.constFirst();
     if (applyFormatPatch(path))
         return;
     const QString name = QFileInfo(path).fileName();
@@ -368,26 +369,13 @@ void MainWindow::applyPatch() {
         updateSaveCommands();
         return;
     }
-    if (paletteTouched)
-        paletteTab_->rereadTeam();
-    else
-        paletteTab_->rereadName();
-    if (classesTouched)
-        classTab_->rereadTeam();
-    updateSaveCommands();
-    emit imageChanged();
+    showPatched(paletteTouched, classesTouched);
     statusLine_->showOutcome(
         QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name));
     QStringList lines{
         QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name) + about};
     if (!applied.repaired.empty())
-        lines << QString()
-              << (applied.repaired.size() == 1
-                      ? QCoreApplication::translate("Velmora_Tinto",
-                                                    "Byte di controllo ricalcolati nel settore %1.")
-                      : QCoreApplication::translate(
-                            "Velmora_Tinto", "Byte di controllo ricalcolati nei settori %1."))
-                     .arg(Sector_List(applied.repaired));
+        lines << QString() << Recomputed_Line(applied.repaired);
     if (!applied.damaged.empty())
         lines << QString()
               << QCoreApplication::translate(
@@ -401,6 +389,17 @@ void MainWindow::applyPatch() {
                                          "toglie la patch.");
     message(applied.damaged.empty() ? QMessageBox::Information : QMessageBox::Warning,
             lines.join(QLatin1Char('\n')));
+}
+
+void MainWindow::showPatched(bool palette, bool classes) {
+    if (palette)
+        paletteTab_->rereadTeam();
+    else
+        paletteTab_->rereadName();
+    if (classes)
+        classTab_->rereadTeam();
+    updateSaveCommands();
+    emit imageChanged();
 }
 
 bool MainWindow::applyFormatPatch(const QString& path) {
