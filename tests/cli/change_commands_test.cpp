@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <sys/resource.h>
+
 namespace clitest {
 namespace {
 
@@ -291,6 +293,42 @@ TEST_F(SeveralPatches, ConflictsAreNamedByFieldUnlessTheLaterWins) {
     EXPECT_EQ(Run_Cli({"palette", target, "10"}).out.substr(0, 4), "007C");
     EXPECT_EQ(Run_Cli({"apply-patch", target, red, blue, "--undo"}).code, 2);
     EXPECT_EQ(Run_Cli({"merge-patches", target, dir.file("out.txt"), red, blue}).code, 2);
+}
+
+// Two patches that each rewrite the user data of every sector: a merge holds a few bytes for each
+// changed byte (it once took a map node, about 70 bytes, for each).
+TEST_F(SeveralPatches, MergeOfLargePatchesHoldsLittleForEachByte) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "memory figures mean nothing under ASan";
+#endif
+    constexpr std::size_t kFrom = 24, kCount = 2040; // inside the user data of either mode
+    const std::size_t sectors = before.size() / kSector;
+    const auto ips = [&](std::uint8_t value, const std::string& name) {
+        Bytes patch = {'P', 'A', 'T', 'C', 'H'};
+        for (std::size_t s = 0; s < sectors; ++s) {
+            const std::size_t at = s * kSector + kFrom;
+            patch.insert(patch.end(),
+                         {std::uint8_t(at >> 16), std::uint8_t(at >> 8), std::uint8_t(at),
+                          std::uint8_t(kCount >> 8), std::uint8_t(kCount)});
+            patch.insert(patch.end(), kCount, value);
+        }
+        patch.insert(patch.end(), {'E', 'O', 'F'});
+        Write_File(dir.file(name), patch);
+        return dir.file(name);
+    };
+    const std::string one = ips(1, "one.ips"), two = ips(2, "two.ips");
+    const std::string merged = dir.file("merged.ips");
+    const RunResult r =
+        Run_Cli({"merge-patches", target, merged, one, two, "--later-wins", "--format", "ips"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    rusage usage{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 128 * 1024) << "KiB at most, for " << sectors * kCount << " bytes";
+    ASSERT_EQ(Run_Cli({"apply-patch", target, merged, "--no-journal"}).code, 0);
+    const Bytes patched = Read_File(target);
+    for (const std::size_t s : {std::size_t(0), sectors / 2, sectors - 1})
+        EXPECT_EQ(patched[s * kSector + kFrom + kCount - 1], 2) << s;
+    EXPECT_EQ(Run_Cli({"verify", target}).code, 0);
 }
 
 } // namespace
