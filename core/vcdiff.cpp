@@ -183,17 +183,21 @@ struct Window {
     std::uint32_t adler = 0;
 };
 
+// Decodes against the image into a sink; or, given `stated`, walks the same instructions without
+// an image and hands on what ADD and RUN give, COPY skipped.
 class Decoder {
   public:
     Decoder(const ByteSource& patch, const ByteSource& image, ChangeSink& sink)
-        : image_(image), sink_(sink), in_(patch) {}
+        : image_(image), sink_(&sink), in_(patch) {}
+    Decoder(const ByteSource& patch, const StatedOut& stated)
+        : image_(kNoImage), stated_(&stated), in_(patch) {}
 
     PatchReport Run() {
         PatchReport report;
         report.status = Header(report);
         while (report.status && in_.left() > 0)
             report.status = Next_Window(report);
-        if (report.status && target_ != image_.size)
+        if (report.status && !stated_ && target_ != image_.size)
             report.status =
                 Status::Fail("La patch xdelta dà un file di " + N(target_) +
                              " byte, l'immagine ne ha " + N(image_.size) +
@@ -261,7 +265,10 @@ class Decoder {
                 return got;
             if (Status got = Cursor_Int(in_, w.segmentPosition, "il segmento della " + where); !got)
                 return got;
-            const std::uint64_t limit = (w.indicator & kWinSource) ? image_.size : target_;
+            // Without the image only the result so far bounds a segment.
+            const std::uint64_t limit = (w.indicator & kWinTarget) ? target_
+                                        : stated_ ? std::numeric_limits<std::uint64_t>::max()
+                                                  : image_.size;
             if (w.segmentPosition > limit || w.segmentLength > limit - w.segmentPosition)
                 return Status::Fail(
                     "La patch xdelta copia nella " + where + " dai byte " +
@@ -285,6 +292,10 @@ class Decoder {
             return parsed;
         if (Status decoded = Decode(w, where); !decoded)
             return decoded;
+        if (stated_) { // no checksum can be checked without the bytes copied
+            target_ += window_.size();
+            return Status::Ok();
+        }
         if (w.hasAdler) {
             if (Adler_Of(window_) != w.adler)
                 return Status::Fail("La patch xdelta non è per questa immagine: la somma Adler-32 "
@@ -306,7 +317,8 @@ class Decoder {
             return Status::Fail("La patch xdelta ha una finestra di " + N(w.targetLength) +
                                 " byte, oltre il massimo di " + N(kVcdiffMaxWindow) +
                                 " che si legge");
-        if (w.targetLength > image_.size - target_)
+        if (stated_ ? w.targetLength > std::numeric_limits<std::uint64_t>::max() - target_
+                    : w.targetLength > image_.size - target_)
             return Status::Fail("La patch xdelta dà più byte dei " + N(image_.size) +
                                 " dell'immagine: non è per questa immagine");
         if (w.delta & ~(kSectionComp[0] | kSectionComp[1] | kSectionComp[2]))
@@ -370,7 +382,7 @@ class Decoder {
     Status Decode(const Window& w, const std::string& where) {
         window_.resize(std::size_t(w.targetLength));
         const ReadAt targetRead = [this](std::uint64_t at, std::uint8_t* into, std::size_t n) {
-            return sink_.Read_Target(at, into, n);
+            return sink_->Read_Target(at, into, n);
         };
         SegmentReader segment((w.indicator & kWinTarget) ? targetRead : image_.read,
                               w.segmentPosition);
@@ -402,17 +414,25 @@ class Decoder {
                     if (!data.Take(std::size_t(size), bytes))
                         return bad("mancano i dati di un'aggiunta");
                     std::memcpy(out, bytes.data(), bytes.size());
+                    if (Status given = State(pos, size); !given)
+                        return given;
                 } else if (half.kind == kRun) {
                     std::uint8_t value = 0;
                     if (!data.Byte(value))
                         return bad("manca il byte di una ripetizione");
                     if (size > 0)
                         std::memset(out, value, std::size_t(size));
+                    if (Status given = State(pos, size); !given)
+                        return given;
                 } else {
                     const std::uint64_t here = w.segmentLength + pos;
                     std::uint64_t address = 0;
                     if (Status got = Address(addr, cache, half.mode, here, address); !got)
                         return bad(got.error);
+                    if (stated_) { // copied from elsewhere: not stated
+                        pos += size;
+                        continue;
+                    }
                     std::uint64_t left = size;
                     if (address < w.segmentLength) {
                         const std::uint64_t n = std::min(left, w.segmentLength - address);
@@ -440,7 +460,30 @@ class Decoder {
                              N(w.targetLength) + " che dichiara");
         if (data.left() != 0 || addr.left() != 0)
             return Malformed("la " + where + " ha dati o indirizzi che nessuna istruzione usa");
+        return Hand_Stated();
+    }
+
+    // Without an image: `size` bytes of the window from `pos` were given outright; neighbours
+    // are handed on as one stretch.
+    Status State(std::uint64_t pos, std::uint64_t size) {
+        if (!stated_ || size == 0)
+            return Status::Ok();
+        if (statedSize_ > 0 && pos == statedFrom_ + statedSize_) {
+            statedSize_ += size;
+            return Status::Ok();
+        }
+        if (Status given = Hand_Stated(); !given)
+            return given;
+        statedFrom_ = pos;
+        statedSize_ = size;
         return Status::Ok();
+    }
+    Status Hand_Stated() {
+        if (statedSize_ == 0)
+            return Status::Ok();
+        const std::size_t n = std::size_t(statedSize_);
+        statedSize_ = 0;
+        return (*stated_)(target_ + statedFrom_, {window_.data() + statedFrom_, n});
     }
 
     static Status Address(SpanReader& addr, AddressCache& cache, std::uint8_t mode,
@@ -483,7 +526,7 @@ class Decoder {
                 std::size_t end = i + 1;
                 while (end < n && now[end] != want[end])
                     ++end;
-                if (Status given = sink_.Change(target_ + done + i, {want + i, end - i}); !given)
+                if (Status given = sink_->Change(target_ + done + i, {want + i, end - i}); !given)
                     return given;
                 report.changed += end - i;
                 i = end;
@@ -494,8 +537,11 @@ class Decoder {
         return Status::Ok();
     }
 
+    static inline const ByteSource kNoImage{};
     const ByteSource& image_;
-    ChangeSink& sink_;
+    ChangeSink* sink_ = nullptr;
+    const StatedOut* stated_ = nullptr;             // walking without an image
+    std::uint64_t statedFrom_ = 0, statedSize_ = 0; // the stretch not yet handed on, in the window
     SourceCursor in_;
     bool hasSecondary_ = false;
     std::uint8_t secondary_ = 0;
@@ -515,6 +561,10 @@ bool Is_Vcdiff(std::span<const std::uint8_t> head) {
 PatchReport Read_Vcdiff(const ByteSource& patch, const ByteSource& image, ChangeSink& sink,
                         const ReadPatchOptions& /*options*/) {
     return Decoder(patch, image, sink).Run();
+}
+
+PatchReport Walk_Vcdiff_Stated(const ByteSource& patch, const StatedOut& out) {
+    return Decoder(patch, out).Run();
 }
 
 } // namespace vt
