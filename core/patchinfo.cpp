@@ -299,18 +299,28 @@ Result<bool> Image_Is_Bps_Target(const ByteSource& patch, const Image& image) {
     return std::uint32_t(crc) == target;
 }
 
-} // namespace
-
-Result<PatchInfo> Describe_Format_Patch(const ByteSource& patch, const Image& image,
-                                        std::uint64_t maxChangedBytes) {
+// A patch that is not PPF, told by its first bytes: `format`, and its info with the format named.
+Result<PatchInfo> Info_Of_Format(const ByteSource& patch, const PatchFormatInfo*& format) {
     Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, patch.size)));
     if (Status read = patch.read(0, head.data(), head.size()); !read)
         return read;
-    const PatchFormatInfo* format = Format_Of_Bytes(head);
+    format = Format_Of_Bytes(head);
     if (!format || !format->read)
         return Status::Fail("Non è una patch xdelta, BPS o IPS");
     PatchInfo info;
     info.format = std::string(format->name);
+    return info;
+}
+
+} // namespace
+
+Result<PatchInfo> Describe_Format_Patch(const ByteSource& patch, const Image& image,
+                                        std::uint64_t maxChangedBytes) {
+    const PatchFormatInfo* format = nullptr;
+    auto started = Info_Of_Format(patch, format);
+    if (!started)
+        return started;
+    PatchInfo info = std::move(started).value();
     try {
         const ByteSource source = Image_Source(image);
         ChangeList changes(source, std::size_t(maxChangedBytes));
@@ -357,14 +367,11 @@ Result<PatchInfo> Describe_Format_Patch(const ByteSource& patch, const Image& im
 }
 
 Result<PatchInfo> Describe_Stated(const ByteSource& patch) {
-    Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, patch.size)));
-    if (Status read = patch.read(0, head.data(), head.size()); !read)
-        return read;
-    const PatchFormatInfo* format = Format_Of_Bytes(head);
-    if (!format || !format->stated)
-        return Status::Fail("Non è una patch xdelta, BPS o IPS");
-    PatchInfo info;
-    info.format = std::string(format->name);
+    const PatchFormatInfo* format = nullptr;
+    auto started = Info_Of_Format(patch, format);
+    if (!started)
+        return started;
+    PatchInfo info = std::move(started).value();
     info.statedOnly = format->copies;
     try {
         FieldZone zone;

@@ -305,32 +305,37 @@ TEST(VcdiffReader, TargetWindowsCopyFromTheResultNotFromTheImage) {
     EXPECT_EQ(std::string(a.result.begin(), a.result.end()), "XYZdefghXYZdefgh");
 }
 
-TEST(VcdiffReader, RunsHereAndSameModesAndCopiesThatOverlapTheirOwnOutput) {
-    const Bytes image = Text("0123456789abcdef0123");
-    // RUN 3 of 'z'; ADD "ab"; COPY 6 from here-2 (overlapping its output: "ababab"); COPY 4
-    // from the source at 4 in SELF mode; COPY 5 from the SAME slot that address 4 went to.
-    const Bytes expect = Text("zzzab"
-                              "ababab"
-                              "4567"
-                              "45678");
-    HandWindow w{0x01, 20, 0, expect, 0, Text("zab"), {}, {}};
+// RUN 3 of 'z'; ADD "ab"; COPY 6 from here-2 (overlapping its output: "ababab"); COPY 4 from
+// the source at 4 in SELF mode; COPY 5 from the SAME slot that address 4 went to.
+HandWindow Modes_Window() {
+    HandWindow w{0x01,
+                 20,
+                 0,
+                 Text("zzzab"
+                      "ababab"
+                      "4567"
+                      "45678"),
+                 0,
+                 Text("zab"),
+                 {},
+                 {}};
     w.inst = {0, 3, 3, 19 + 16 * 1, 6, 20, 19 + 16 * 6, 5};
     w.addr = Cat({Int(2), Int(4), {4}});
-    const Applied a = Apply(Read_Vcdiff, Cat({kHeader, Window_Bytes(w)}), image);
+    return w;
+}
+
+TEST(VcdiffReader, RunsHereAndSameModesAndCopiesThatOverlapTheirOwnOutput) {
+    const HandWindow w = Modes_Window();
+    const Applied a =
+        Apply(Read_Vcdiff, Cat({kHeader, Window_Bytes(w)}), Text("0123456789abcdef0123"));
     ASSERT_TRUE(a.report.status) << a.report.status.error;
-    EXPECT_TRUE(a.result == expect);
+    EXPECT_TRUE(a.result == w.target);
 }
 
 // Without an image: ADD and RUN at their target offsets, joined where they meet; no COPY, from
 // the image or from the result, is followed (there is no image to read).
 TEST(VcdiffStated, AddAndRunAreHandedOnAtTheirTargetOffsetsCopiesAreNot) {
-    const Bytes expect = Text("zzzab"
-                              "ababab"
-                              "4567"
-                              "45678");
-    HandWindow one{0x01, 20, 0, expect, 0, Text("zab"), {}, {}};
-    one.inst = {0, 3, 3, 19 + 16 * 1, 6, 20, 19 + 16 * 6, 5};
-    one.addr = Cat({Int(2), Int(4), {4}});
+    const HandWindow one = Modes_Window();
     HandWindow two{0x02, 8, 0, Text("zzzababaQ"), 0, Text("Q"), {19, 8, 2}, Int(0)};
     std::vector<std::pair<std::uint64_t, std::string>> stated;
     const PatchReport r =
