@@ -19,6 +19,7 @@ namespace vt {
 namespace {
 
 constexpr std::uint64_t kWindowBytes = std::uint64_t(16) << 20; // image bytes looked at per pass
+constexpr std::uint64_t kStatedReach = std::uint64_t(2) << 30;  // bytes: twice the largest CD
 
 // The stretch of the image that holds every field of the game: their bytes are kept whole while
 // the patch is walked, so that a change's old and new values can be named afterwards.
@@ -381,6 +382,12 @@ Result<PatchInfo> Describe_Stated(const ByteSource& patch) {
         ChangeCollector collector(zone.Before(nullptr), zone.After(nullptr), kEverySector);
         const PatchReport report =
             format->stated(patch, [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+                // An xdelta RUN makes many bytes of few: a bound keeps a small patch from
+                // keeping the walk busy for hours.
+                if (offset > kStatedReach || bytes.size() > kStatedReach - offset)
+                    return Status::Fail("La patch scrive oltre i primi " +
+                                        std::to_string(kStatedReach >> 30) +
+                                        " GiB, più di quanti ne abbia un'immagine di CD");
                 for (std::size_t i = 0; i < bytes.size(); ++i)
                     zone.Note(offset + i, bytes[i], nullptr);
                 return collector.Add(offset, bytes.size());

@@ -51,7 +51,7 @@ Result<PatchInfo> Describe_Format_Patch(const ByteSource& patch, const Image& im
 
 // The same without an image: the bytes the patch gives outright (IPS: every record; BPS:
 // TargetRead; xdelta: ADD and RUN), each taken as written, with old values unknown. Memory stays
-// bounded whatever the patch; a malformed one fails.
+// bounded whatever the patch; a malformed one fails, as does one giving bytes past 2 GiB.
 Result<PatchInfo> Describe_Stated(const ByteSource& patch);
 
 // A patch file of any format, told by its content, against `image` or, when it is null, as the

@@ -320,6 +320,15 @@ TEST_F(StatedTest, ADamagedPatchOfEachFormatFailsWithItsReason) {
     beat::Beat_Int(crc, 9 << 2 | 0);
     beat::Beat_Footer(crc, original_, modified_);
     crc[5] ^= 1; // the sizes no longer match the patch's own CRC32
+    // A byte read from the patch after 3 GiB copied from an original of that size.
+    Bytes far = {'B', 'P', 'S', '1'};
+    beat::Beat_Int(far, std::uint64_t(3) << 30);
+    beat::Beat_Int(far, (std::uint64_t(3) << 30) + 1);
+    beat::Beat_Int(far, 0);
+    beat::Beat_Int(far, ((std::uint64_t(3) << 30) - 1) << 2 | 0);
+    beat::Beat_Int(far, 0 << 2 | 1);
+    far.push_back(0x42);
+    beat::Beat_Footer(far, original_, modified_);
     Bytes copied = ours;
     copied.resize(copied.size() - 3);
     const struct {
@@ -332,6 +341,7 @@ TEST_F(StatedTest, ADamagedPatchOfEachFormatFailsWithItsReason) {
         {Bytes{'P', 'A', 'T', 'C', 'H', 0, 0, 1, 0, 0, 0, 0, 7, 'E', 'O', 'F'},
          "ripete un byte zero volte"},
         {crc, "Patch BPS non valida: la sua CRC32 non torna"},
+        {far, "La patch scrive oltre i primi 2 GiB"},
         {copied, "Patch xdelta non valida: la finestra 1 va oltre la fine del file"},
         {Bytes{0xD6, 0xC3, 0xC4, 0x00, 0x08}, "l'indicatore dell'intestazione ha bit sconosciuti"},
     };
