@@ -92,20 +92,12 @@
         <translation>The file &quot;%1&quot; does not exist: nothing has been opened.</translation>
     </message>
     <message>
-        <source>Immagini recenti</source>
-        <translation>Recent images</translation>
-    </message>
-    <message>
         <source>Riapre una delle ultime immagini CD aperte</source>
         <translation>Opens one of the CD images opened last</translation>
     </message>
     <message>
         <source>Controlla i byte di controllo di ogni settore dell&apos;immagine CD e ripara quelli danneggiati</source>
         <translation>Checks the check bytes of every sector of the CD image and repairs the damaged ones</translation>
-    </message>
-    <message>
-        <source>Lingua</source>
-        <translation>Language</translation>
     </message>
     <message>
         <source>La lingua della finestra, dal prossimo avvio del programma</source>
@@ -890,10 +882,6 @@ Save them into the CD image?</translation>
         <translation>Unsaved changes</translation>
     </message>
     <message>
-        <source>Verifica immagine…</source>
-        <translation>Check image…</translation>
-    </message>
-    <message>
         <source>&amp;Salva</source>
         <translation>&amp;Save</translation>
     </message>
@@ -974,10 +962,6 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
     <message>
         <source>Livello del blu</source>
         <translation>Blue level (0-31)</translation>
-    </message>
-    <message>
-        <source>Scegli file DAT…</source>
-        <translation>Choose DAT file…</translation>
     </message>
     <message>
         <source>Sceglie il file DAT (Logiqx XML, come quelli di Redump) con cui &quot;Verifica immagine&quot; confronta gli hash dell&apos;immagine</source>
@@ -1122,10 +1106,6 @@ The CD image is the original again.</translation>
     <message>
         <source>Patch esportata: %1, %2 byte in %3 record</source>
         <translation>Patch exported: %1, %2 bytes in %3 records</translation>
-    </message>
-    <message>
-        <source>Esci</source>
-        <translation>Quit</translation>
     </message>
     <message>
         <source>Chiude il programma, chiedendo prima delle modifiche non salvate</source>
@@ -1446,6 +1426,78 @@ The whole patch is checked before anything is written; Ctrl+Z (&quot;Undoes the 
     <message>
         <source>Patch %1.</source>
         <translation>%1 patch.</translation>
+    </message>
+    <message>
+        <source>Anteprima delle patch %1</source>
+        <translation>Preview of the patches %1</translation>
+    </message>
+    <message>
+        <source>Che cosa cambiano insieme le patch %1 nell&apos;immagine CD:</source>
+        <translation>What the patches %1 change together in the CD image:</translation>
+    </message>
+    <message>
+        <source>Stato della patch &quot;%1&quot;: %2</source>
+        <translation>State of the patch &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>Le patch scelte danno valori diversi agli stessi byte: insieme non si possono applicare. Nulla è stato scritto nell&apos;immagine CD.</source>
+        <translation>The chosen patches give the same bytes different values: they cannot be applied together. Nothing was written to the CD image.</translation>
+    </message>
+    <message>
+        <source>Patch non applicate: %1</source>
+        <translation>Patches not applied: %1</translation>
+    </message>
+    <message>
+        <source>
+
+Applicate a un&apos;altra immagine, le patch possono rovinarla. Applicarle comunque?</source>
+        <translation>
+
+Applied to another image, the patches can spoil it. Apply them anyway?</translation>
+    </message>
+    <message>
+        <source>I byte di controllo (EDC/ECC) dei settori validi che le patch cambiano si ricalcolano per i dati uniti: %1.</source>
+        <translation>The check bytes (EDC/ECC) of the valid sectors the patches change are computed again for the merged data: %1.</translation>
+    </message>
+    <message>
+        <source>Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) le toglie tutte insieme.</source>
+        <translation>Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes them all back together.</translation>
+    </message>
+    <message>
+        <source>Patch applicate: %1</source>
+        <translation>Patches applied: %1</translation>
+    </message>
+    <message>
+        <source>Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) toglie tutte le patch insieme.</source>
+        <translation>Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes all the patches back together.</translation>
+    </message>
+    <message>
+        <source>Sono mostrate le modifiche su cui le patch concordano.</source>
+        <translation>Shown are the changes the patches agree on.</translation>
+    </message>
+    <message>
+        <source>Immagini &amp;recenti</source>
+        <translation>&amp;Recent images</translation>
+    </message>
+    <message>
+        <source>Veri&amp;fica immagine…</source>
+        <translation>C&amp;heck image…</translation>
+    </message>
+    <message>
+        <source>Scegli file &amp;DAT…</source>
+        <translation>Choose &amp;DAT file…</translation>
+    </message>
+    <message>
+        <source>Pa&amp;noramica squadre</source>
+        <translation>&amp;Team overview</translation>
+    </message>
+    <message>
+        <source>&amp;Lingua</source>
+        <translation>La&amp;nguage</translation>
+    </message>
+    <message>
+        <source>E&amp;sci</source>
+        <translation>&amp;Quit</translation>
     </message>
 </context>
 <context>
