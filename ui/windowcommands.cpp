@@ -75,14 +75,16 @@ void MainWindow::buildCommands() {
          .text = QT_TRANSLATE_NOOP("Velmora_Tinto", "Confronta &con…"),
          .tip = QT_TRANSLATE_NOOP("Velmora_Tinto",
                                   "Mostra le squadre in cui un'altra immagine CD della stessa "
-                                  "dimensione è diversa, e ne importa colori e classi"),
+                                  "dimensione, o l'immagine con una patch, è diversa, e ne "
+                                  "importa colori e classi"),
          .run = &MainWindow::compareWith,
          .needsImage = true,
          .group = Group::Views},
         {.name = "actEsportaPatch",
          .text = QT_TRANSLATE_NOOP("Velmora_Tinto", "Esporta &patch…"),
          .tip = QT_TRANSLATE_NOOP("Velmora_Tinto",
-                                  "Salva in una patch PPF tutto ciò che è stato salvato "
+                                  "Salva in una patch (PPF, xdelta, BPS o IPS) tutto ciò che è "
+                                  "stato salvato "
                                   "nell'immagine CD, da dare a chi ha l'immagine originale"),
          .run = &MainWindow::exportPatch,
          .needsImage = true,
@@ -99,9 +101,9 @@ void MainWindow::buildCommands() {
         {.name = "actApplicaPatch",
          .text = QT_TRANSLATE_NOOP("Velmora_Tinto", "&Applica patch…"),
          .tip = QT_TRANSLATE_NOOP("Velmora_Tinto",
-                                  "Applica all'immagine CD una patch PPF (1.0, 2.0 o 3.0); "
-                                  "Ctrl+Z (\"Annulla l'ultimo salvataggio nell'immagine\") "
-                                  "la toglie"),
+                                  "Applica all'immagine CD una o più patch (PPF, xdelta, BPS o "
+                                  "IPS), dopo aver mostrato che cosa cambiano; Ctrl+Z "
+                                  "(\"Annulla l'ultimo salvataggio nell'immagine\") le toglie"),
          .run = &MainWindow::applyPatch,
          .needsImage = true,
          .group = Group::Patches},
