@@ -264,7 +264,7 @@ int Cmd_Patch_Info(const ParsedArgs& args) {
     const DescribedPatch described =
         Describe_Patch_File(args.positional[0], against ? &image : nullptr);
     if (!described.info)
-        return Fail(described.needsImage ? kExitUsage : kExitFailed, described.info.error());
+        return Fail(kExitFailed, described.info.error());
     const PatchInfo& info = *described.info;
     if (args.has("--json"))
         return Emit(Report_Json(
@@ -276,6 +276,9 @@ int Cmd_Patch_Info(const ParsedArgs& args) {
         out += "descrizione: " + Printable_Field(*info.description) + "\n";
     if (info.state)
         out += "stato: " + State_Words(*info.state) + "\n";
+    if (info.statedOnly)
+        out += "solo i byte che la patch dà per esteso: quelli che copia da altrove si vedono "
+               "con --image\n";
     return Emit(out + Report_Text(info.changes));
 }
 
