@@ -1,5 +1,6 @@
 #include "journalfile.h"
 
+#include "byteorder.h"
 #include "faults.h"
 #include "fileio.h"
 
@@ -54,18 +55,6 @@ constexpr std::uint64_t kMaxPayloadV1 = std::uint64_t(1) << 31;
 constexpr std::uint64_t kMaxIndex = std::uint64_t(64) << 20; // 4 million stretches
 constexpr std::size_t kIndexFixed = 8 + 8 + 1 + 4 + 2 + 8;   // without the what and stretches
 constexpr std::size_t kPiece = std::size_t(4) << 20;         // journal bytes read at once
-
-void Put_U(Bytes& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(std::uint8_t(value >> (8 * i)));
-}
-
-std::uint64_t Get_U(const std::uint8_t* at, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | at[i];
-    return value;
-}
 
 // The EDC of CD sectors (old records and the header), continued over pieces.
 std::uint32_t Edc_Update(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
@@ -126,7 +115,7 @@ class Sequence {
         std::uint8_t bytes[8];
         if (!Take(bytes, std::size_t(n)))
             return false;
-        value = Get_U(bytes, n);
+        value = Load_Le(bytes, n);
         return true;
     }
     bool Take(std::uint8_t* into, std::size_t n) {
@@ -190,17 +179,17 @@ class Sequence {
 Bytes Header_Bytes(bool v1, std::uint64_t imageSize, std::uint64_t firstId,
                    std::uint64_t baseLength, const std::optional<Group>& group) {
     Bytes h(v1 ? kMagicV1.begin() : kMagicV2.begin(), v1 ? kMagicV1.end() : kMagicV2.end());
-    Put_U(h, imageSize, 8);
-    Put_U(h, firstId, 8);
-    Put_U(h, baseLength, 8);
-    Put_U(h, Edc_Of(h), 4);
+    Append_Le(h, imageSize, 8);
+    Append_Le(h, firstId, 8);
+    Append_Le(h, baseLength, 8);
+    Append_Le(h, Edc_Of(h), 4);
     h.resize(kGroupAt, 0);
     if (group) {
-        Put_U(h, group->start, 8);
-        Put_U(h, group->end, 8);
-        Put_U(h, group->redo ? 2 : 1, 1);
+        Append_Le(h, group->start, 8);
+        Append_Le(h, group->end, 8);
+        Append_Le(h, group->redo ? 2 : 1, 1);
         h.resize(kGroupCheckAt, 0);
-        Put_U(h, Edc_Of(std::span(h).subspan(kGroupAt, kGroupCheckAt - kGroupAt)), 4);
+        Append_Le(h, Edc_Of(std::span(h).subspan(kGroupAt, kGroupCheckAt - kGroupAt)), 4);
     }
     h.resize(kHeaderBytes, 0);
     return h;
@@ -310,20 +299,20 @@ Status File::Load_Header() {
     const bool v1 = std::equal(kMagicV1.begin(), kMagicV1.end(), h.begin());
     const bool v2 = std::equal(kMagicV2.begin(), kMagicV2.end(), h.begin());
     if ((!v1 && !v2) ||
-        Get_U(h.data() + kHeaderChecked, 4) != Edc_Of(std::span(h).first(kHeaderChecked)))
+        Load_Le(h.data() + kHeaderChecked, 4) != Edc_Of(std::span(h).first(kHeaderChecked)))
         return Unusable("non è valido");
     version_ = v1 ? 1 : 2;
-    imageSize_ = Get_U(h.data() + 8, 8);
-    firstId_ = Get_U(h.data() + 16, 8);
-    baseLength_ = Get_U(h.data() + 24, 8);
+    imageSize_ = Load_Le(h.data() + 8, 8);
+    firstId_ = Load_Le(h.data() + 16, 8);
+    baseLength_ = Load_Le(h.data() + 24, 8);
     if (baseLength_ > size_ - kHeaderBytes)
         return Unusable("non è valido");
     const auto group = std::span(h).subspan(kGroupAt, kHeaderBytes - kGroupAt);
     if (std::any_of(group.begin(), group.end(), [](std::uint8_t b) { return b != 0; })) {
-        const std::uint64_t start = Get_U(h.data() + kGroupAt, 8);
-        const std::uint64_t end = Get_U(h.data() + kGroupAt + 8, 8);
+        const std::uint64_t start = Load_Le(h.data() + kGroupAt, 8);
+        const std::uint64_t end = Load_Le(h.data() + kGroupAt + 8, 8);
         const std::uint8_t kind = h[kGroupAt + 16];
-        if (Get_U(h.data() + kGroupCheckAt, 4) !=
+        if (Load_Le(h.data() + kGroupCheckAt, 4) !=
                 Edc_Of(std::span(h).subspan(kGroupAt, kGroupCheckAt - kGroupAt)) ||
             (kind != 1 && kind != 2) || start < kHeaderBytes + baseLength_ || end <= start ||
             end > size_)
@@ -415,7 +404,7 @@ Result<Record> File::Read_V1(std::uint64_t start, std::uint64_t length) {
     std::array<std::uint8_t, kTailV1> tail{};
     if (Status read = Read_At(r.end - kTailV1, tail.data(), tail.size()); !read)
         return read;
-    if (!ok || in.position() != start + kHeadV1 + length || Get_U(tail.data(), 4) != in.edc())
+    if (!ok || in.position() != start + kHeadV1 + length || Load_Le(tail.data(), 4) != in.edc())
         return Damaged();
     return r;
 }
@@ -427,10 +416,10 @@ Result<Record> File::Read_V2(std::uint64_t start, std::uint64_t bodyLength) {
     std::array<std::uint8_t, kTailV2> tail{};
     if (Status read = Read_At(r.end - kTailV2, tail.data(), tail.size()); !read)
         return read;
-    r.dataLength = Get_U(tail.data(), 8);
-    const std::uint64_t indexLength = Get_U(tail.data() + 8, 8);
-    r.dataCrc = std::uint32_t(Get_U(tail.data() + 16, 4));
-    if (Get_U(tail.data() + 28, 4) != kTailMagicV2 || indexLength > kMaxIndex ||
+    r.dataLength = Load_Le(tail.data(), 8);
+    const std::uint64_t indexLength = Load_Le(tail.data() + 8, 8);
+    r.dataCrc = std::uint32_t(Load_Le(tail.data() + 16, 4));
+    if (Load_Le(tail.data() + 28, 4) != kTailMagicV2 || indexLength > kMaxIndex ||
         indexLength < kIndexFixed || r.dataLength > bodyLength ||
         bodyLength - r.dataLength != indexLength)
         return Damaged();
@@ -440,18 +429,18 @@ Result<Record> File::Read_V2(std::uint64_t start, std::uint64_t bodyLength) {
         return read;
     std::uint32_t crc = Crc_Update(0, index.data(), index.size());
     crc = Crc_Update(crc, tail.data(), 20);
-    if (crc != Get_U(tail.data() + 20, 4))
+    if (crc != Load_Le(tail.data() + 20, 4))
         return Damaged();
     const std::uint8_t* p = index.data();
-    r.entry.id = Get_U(p, 8);
-    r.entry.time = std::int64_t(Get_U(p + 8, 8));
+    r.entry.id = Load_Le(p, 8);
+    r.entry.time = std::int64_t(Load_Le(p + 8, 8));
     r.entry.list = int(p[16]);
-    r.entry.team = int(std::int32_t(std::uint32_t(Get_U(p + 17, 4))));
-    const std::size_t whatLength = std::size_t(Get_U(p + 21, 2));
+    r.entry.team = int(std::int32_t(std::uint32_t(Load_Le(p + 17, 4))));
+    const std::size_t whatLength = std::size_t(Load_Le(p + 21, 2));
     if (kIndexFixed + whatLength > index.size())
         return Damaged();
     r.entry.what.assign(reinterpret_cast<const char*>(p + 23), whatLength);
-    const std::uint64_t count = Get_U(p + 23 + whatLength, 8);
+    const std::uint64_t count = Load_Le(p + 23 + whatLength, 8);
     if (count != (index.size() - kIndexFixed - whatLength) / 16 ||
         (index.size() - kIndexFixed - whatLength) % 16 != 0)
         return Damaged();
@@ -459,7 +448,7 @@ Result<Record> File::Read_V2(std::uint64_t start, std::uint64_t bodyLength) {
     const std::uint8_t* at = p + kIndexFixed + whatLength;
     std::uint64_t data = 0;
     for (std::uint64_t i = 0; i < count; ++i, at += 16) {
-        Range range{Get_U(at, 8), Get_U(at + 8, 8), 0};
+        Range range{Load_Le(at, 8), Load_Le(at + 8, 8), 0};
         // Sorted, not overlapping, not empty, and their data exactly the data's length.
         if (range.length == 0 || range.offset + range.length < range.offset ||
             (!r.ranges.empty() && range.offset < r.ranges.back().offset + r.ranges.back().length) ||
@@ -486,15 +475,15 @@ Result<std::optional<Record>> File::Read_Ending_At(std::uint64_t end, bool& cutS
     std::array<std::uint8_t, 4> magic{};
     if (Status read = Read_At(end - 4, magic.data(), 4); !read)
         return read;
-    const std::uint32_t tailMagic = std::uint32_t(Get_U(magic.data(), 4));
+    const std::uint32_t tailMagic = std::uint32_t(Load_Le(magic.data(), 4));
     std::uint64_t start = 0;
     std::uint64_t length = 0;
     if (tailMagic == kTailMagicV2 && end >= first + kHeadV2 + kTailV2) {
         std::array<std::uint8_t, 16> lengths{};
         if (Status read = Read_At(end - kTailV2, lengths.data(), 16); !read)
             return read;
-        const std::uint64_t data = Get_U(lengths.data(), 8);
-        const std::uint64_t index = Get_U(lengths.data() + 8, 8);
+        const std::uint64_t data = Load_Le(lengths.data(), 8);
+        const std::uint64_t index = Load_Le(lengths.data() + 8, 8);
         const std::uint64_t room = end - first - kHeadV2 - kTailV2;
         if (data > room || index > room - data)
             return Damaged();
@@ -504,7 +493,7 @@ Result<std::optional<Record>> File::Read_Ending_At(std::uint64_t end, bool& cutS
         std::array<std::uint8_t, 4> lengthBytes{};
         if (Status read = Read_At(end - 8, lengthBytes.data(), 4); !read)
             return read;
-        length = Get_U(lengthBytes.data(), 4);
+        length = Load_Le(lengthBytes.data(), 4);
         if (length > end - first - kHeadV1 - kTailV1)
             return Damaged();
         start = end - kTailV1 - length - kHeadV1;
@@ -519,7 +508,7 @@ Result<std::optional<Record>> File::Read_Ending_At(std::uint64_t end, bool& cutS
             std::array<std::uint8_t, 8> length{};
             if (Status read = Read_At(start + 8, length.data(), 8); !read)
                 return read;
-            if (Get_U(length.data(), 8) == kUnknownLength)
+            if (Load_Le(length.data(), 8) == kUnknownLength)
                 return record.status();
         }
         return record.status().kind == Failure::RecordCutShort ||
@@ -539,11 +528,11 @@ Result<Record> File::At(std::uint64_t start) {
     const std::size_t headBytes = std::size_t(std::min<std::uint64_t>(kHeadV2, size_ - start));
     if (Status read = Read_At(start, head.data(), headBytes); !read)
         return read;
-    const std::uint32_t magic = std::uint32_t(Get_U(head.data(), 4));
+    const std::uint32_t magic = std::uint32_t(Load_Le(head.data(), 4));
     Result<Record> record = Damaged();
     State state{};
     if (magic == kHeadMagicV1) {
-        const std::uint64_t length = Get_U(head.data() + 4, 4);
+        const std::uint64_t length = Load_Le(head.data() + 4, 4);
         if (length > kMaxPayloadV1)
             return Damaged();
         if (length + kHeadV1 + kTailV1 > size_ - start)
@@ -553,7 +542,7 @@ Result<Record> File::At(std::uint64_t start) {
     } else if (magic == kHeadMagicV2) {
         if (headBytes < kHeadV2)
             return Cut_Short();
-        const std::uint64_t length = Get_U(head.data() + 8, 8);
+        const std::uint64_t length = Load_Le(head.data() + 8, 8);
         if (length == kUnknownLength || length > size_ - start - kHeadV2 ||
             kTailV2 > size_ - start - kHeadV2 - length)
             return Cut_Short();
@@ -658,10 +647,10 @@ Status Appender::Begin() {
     record_.dataBegin = record_.start + kHeadV2;
     record_.legacy = false;
     Bytes head;
-    Put_U(head, kHeadMagicV2, 4);
-    Put_U(head, std::uint64_t(record_.state), 1);
-    Put_U(head, 0, 3);
-    Put_U(head, kUnknownLength, 8);
+    Append_Le(head, kHeadMagicV2, 4);
+    Append_Le(head, std::uint64_t(record_.state), 1);
+    Append_Le(head, 0, 3);
+    Append_Le(head, kUnknownLength, 8);
     if (Status written = Write_All_At(file_.fd_, head, record_.start, file_.path_); !written)
         return written;
     begun_ = true;
@@ -696,34 +685,34 @@ Status Appender::Finish() {
     record_.dataLength = at_ - record_.dataBegin;
     record_.dataCrc = crc_;
     Bytes index;
-    Put_U(index, record_.entry.id, 8);
-    Put_U(index, std::uint64_t(record_.entry.time), 8);
-    Put_U(index, std::uint64_t(record_.entry.list), 1);
-    Put_U(index, std::uint64_t(std::uint32_t(record_.entry.team)), 4);
+    Append_Le(index, record_.entry.id, 8);
+    Append_Le(index, std::uint64_t(record_.entry.time), 8);
+    Append_Le(index, std::uint64_t(record_.entry.list), 1);
+    Append_Le(index, std::uint64_t(std::uint32_t(record_.entry.team)), 4);
     const std::string what = record_.entry.what.substr(0, 0xFFFF);
-    Put_U(index, what.size(), 2);
+    Append_Le(index, what.size(), 2);
     index.insert(index.end(), what.begin(), what.end());
-    Put_U(index, record_.ranges.size(), 8);
+    Append_Le(index, record_.ranges.size(), 8);
     for (const Range& range : record_.ranges) {
-        Put_U(index, range.offset, 8);
-        Put_U(index, range.length, 8);
+        Append_Le(index, range.offset, 8);
+        Append_Le(index, range.length, 8);
     }
     Bytes tail;
-    Put_U(tail, record_.dataLength, 8);
-    Put_U(tail, index.size(), 8);
-    Put_U(tail, crc_, 4);
+    Append_Le(tail, record_.dataLength, 8);
+    Append_Le(tail, index.size(), 8);
+    Append_Le(tail, crc_, 4);
     std::uint32_t meta = Crc_Update(0, index.data(), index.size());
     meta = Crc_Update(meta, tail.data(), tail.size());
-    Put_U(tail, meta, 4);
-    Put_U(tail, 0, 4);
-    Put_U(tail, kTailMagicV2, 4);
+    Append_Le(tail, meta, 4);
+    Append_Le(tail, 0, 4);
+    Append_Le(tail, kTailMagicV2, 4);
     index.insert(index.end(), tail.begin(), tail.end());
     if (Status written = Write_All_At(file_.fd_, index, at_, file_.path_); !written)
         return written;
     record_.end = at_ + index.size();
     file_.size_ = record_.end;
     Bytes length;
-    Put_U(length, record_.end - record_.start - kHeadV2 - kTailV2, 8);
+    Append_Le(length, record_.end - record_.start - kHeadV2 - kTailV2, 8);
     return Write_All_At(file_.fd_, length, record_.start + 8, file_.path_);
 }
 
@@ -868,8 +857,8 @@ Status File::Fold(const std::vector<Record>& records, std::size_t keepFrom) {
                 };
                 for (const auto& [offset, source] : layout) {
                     Bytes run;
-                    Put_U(run, offset, 8);
-                    Put_U(run, source.length, 8);
+                    Append_Le(run, offset, 8);
+                    Append_Le(run, source.length, 8);
                     if (Status w = Write_All(fd, run.data(), run.size()); !w)
                         return w;
                     if (Status c = copy(source.filePos, source.length); !c)

@@ -1,5 +1,6 @@
 #include "palettefile.h"
 
+#include "byteorder.h"
 #include "fileio.h"
 #include "hextext.h"
 #include "palette.h"
@@ -127,17 +128,13 @@ Result<KitRgb> Parse_Pal(std::span<const std::uint8_t> bytes) {
     return kit;
 }
 
-std::uint16_t Be16(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return std::uint16_t(bytes[at] << 8 | bytes[at + 1]);
-}
-
 Result<KitRgb> Parse_Act(std::span<const std::uint8_t> bytes) {
     if (bytes.size() != kActPlainBytes && bytes.size() != kActCountedBytes)
         return Status::Fail("Una tabella colori .act ha " + std::to_string(kActPlainBytes) + " o " +
                             std::to_string(kActCountedBytes) + " byte, questa ne ha " +
                             std::to_string(bytes.size()));
-    if (bytes.size() == kActCountedBytes && Be16(bytes, kActPlainBytes) != kSlots)
-        return Wrong_Count(Be16(bytes, kActPlainBytes));
+    if (bytes.size() == kActCountedBytes && Load_Be16(bytes.data() + kActPlainBytes) != kSlots)
+        return Wrong_Count(Load_Be16(bytes.data() + kActPlainBytes));
     KitRgb kit{};
     for (std::size_t i = 0; i < kit.size(); ++i)
         kit[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
@@ -188,8 +185,8 @@ Bytes Encode_Act(const KitColours& colours, std::string_view) {
         out[3 * i + 1] = std::uint8_t(rgb.g);
         out[3 * i + 2] = std::uint8_t(rgb.b);
     }
-    out.insert(out.end(),
-               {0, std::uint8_t(kSlots), kActNoTransparent >> 8, kActNoTransparent & 0xFF});
+    Append_Be(out, kSlots, 2);
+    Append_Be(out, kActNoTransparent, 2);
     return out;
 }
 

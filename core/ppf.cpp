@@ -1,6 +1,7 @@
 #include "ppf.h"
 
 #include "alignedbuffer.h"
+#include "byteorder.h"
 #include "fileio.h"
 #include "ppfcodec.h"
 
@@ -21,18 +22,6 @@ namespace ppf {
 
 std::string N(std::uint64_t n) {
     return std::to_string(n);
-}
-
-std::uint64_t Get_Le(const std::uint8_t* at, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | at[i];
-    return value;
-}
-
-void Put_Le(Bytes& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(std::uint8_t(value >> (8 * i)));
 }
 
 } // namespace ppf
@@ -102,7 +91,7 @@ Status Find_Records_End(const ReadPart& read, std::uint64_t size, int lengthByte
         return s;
     if (!Has_Text(end, 0, kDizEnd))
         return Status::Ok();
-    const std::uint64_t length = Get_Le(end.data() + kDizEnd.size(), lengthBytes);
+    const std::uint64_t length = Load_Le(end.data() + kDizEnd.size(), lengthBytes);
     const std::uint64_t room = size - layout.recordsAt - tail;
     Bytes begin(kDizBegin.size());
     if (room >= kDizBegin.size() && length <= room - kDizBegin.size())
@@ -158,7 +147,7 @@ Result<Layout> Read_Layout(const ReadPart& read, std::uint64_t size) {
     if (patch.version == 2) {
         if (size < kBlockAt)
             return Truncated("la dimensione dell'immagine originale (byte 56-59) manca");
-        patch.originalSize = std::uint32_t(Get_Le(bytes.data() + kSizeAt, 4));
+        patch.originalSize = std::uint32_t(Load_Le(bytes.data() + kSizeAt, 4));
         blockCheck = true;
         at = kBlockAt;
     } else if (patch.version == 3) {
@@ -280,7 +269,7 @@ Status Walk_Records(RecordStream& stream, const Patch& header,
             return cut(" è incompleto");
         RecordView record;
         record.number = n;
-        record.offset = Get_Le(p, width);
+        record.offset = Load_Le(p, width);
         const std::size_t length = p[width];
         stream.Skip(std::size_t(width) + 1);
         if (header.version == 1 && length == 0) {
@@ -491,7 +480,7 @@ Bytes Ppf3_Header(std::string_view description, PpfImageType type,
 
 void Put_Record(Bytes& out, std::uint64_t offset, std::span<const std::uint8_t> data,
                 std::span<const std::uint8_t> undo, bool withUndo) {
-    Put_Le(out, offset, kOffsetBytes3);
+    Append_Le(out, offset, kOffsetBytes3);
     out.push_back(std::uint8_t(data.size()));
     out.insert(out.end(), data.begin(), data.end());
     if (withUndo) {
@@ -509,7 +498,7 @@ void Put_Diz(Bytes& out, std::string_view text) {
     out.insert(out.end(), kDizBegin.begin(), kDizBegin.end());
     out.insert(out.end(), text.begin(), text.end());
     out.insert(out.end(), kDizEnd.begin(), kDizEnd.end());
-    Put_Le(out, text.size(), kDizLengthBytes3);
+    Append_Le(out, text.size(), kDizLengthBytes3);
 }
 
 } // namespace ppf

@@ -1,5 +1,7 @@
 #include "vcdiff.h"
 
+#include "byteorder.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -422,8 +424,7 @@ class Decoder {
             if (!r.Take(4, sum))
                 return Malformed("la somma Adler-32 della " + where + " è troncata");
             w.hasAdler = true;
-            w.adler = std::uint32_t(sum[0]) << 24 | std::uint32_t(sum[1]) << 16 |
-                      std::uint32_t(sum[2]) << 8 | sum[3];
+            w.adler = Load_Be32(sum.data());
         }
         for (std::size_t k = 0; k < 3; ++k)
             if (lengths[k] > r.left() || !r.Take(std::size_t(lengths[k]), w.sections[k]))
