@@ -905,7 +905,7 @@ std::string Entry_Text(const JournalEntry& entry) {
 }
 
 std::string Stretch_Text(std::uint64_t offset, std::uint64_t length) {
-    return "posizioni " + std::to_string(offset + 1) + "–" + std::to_string(offset + length);
+    return "posizioni " + Span_Text(offset, length);
 }
 
 std::string Set_Aside_Command(const std::string& imagePath) {
