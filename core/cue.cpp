@@ -12,9 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vt {
 namespace {
@@ -256,22 +254,15 @@ Result<CueSheet> Read_Cue(const std::string& path) {
         return Status::Fail("Impossibile leggere il foglio CUE " + path + ": " +
                             System_Text(error));
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return cannot(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return cannot(errno);
-    if (!S_ISREG(st.st_mode))
+    const InputFile in = Open_Input(path);
+    if (in.fault == InputFile::Fault::NotAFile)
         return Status::Fail("Il foglio CUE " + path + " non è un file regolare");
-    if (std::uint64_t(st.st_size) > kMaxCueBytes)
+    if (in.fault != InputFile::Fault::None)
+        return cannot(in.error);
+    if (in.size > kMaxCueBytes)
         return Status::Fail("Il file " + path + " non è un foglio CUE: troppo grande");
-    std::string text(std::size_t(st.st_size) + 1, '\0');
-    const std::int64_t got = Read_At(fd, text.data(), text.size(), 0);
+    std::string text(std::size_t(in.size) + 1, '\0');
+    const std::int64_t got = Read_At(in.fd.get(), text.data(), text.size(), 0);
     if (got < 0)
         return cannot(errno);
     if (std::uint64_t(got) > kMaxCueBytes)

@@ -44,6 +44,7 @@ Result<std::vector<std::uint8_t>> Read_Small_File(const std::string& path, std::
 class Fd {
   public:
     explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     ~Fd();
@@ -53,6 +54,17 @@ class Fd {
   private:
     int fd_;
 };
+
+// A file opened for reading with Open_Without_Waiting and found to be a regular file, or why not:
+// `fault` (open(2) or fstat(2) failed with `error`, or it is no regular file). Callers word it.
+struct InputFile {
+    enum class Fault { None, CannotOpen, CannotStat, NotAFile };
+    Fd fd{-1};
+    std::uint64_t size = 0; // bytes when it was opened
+    Fault fault = Fault::None;
+    int error = 0;
+};
+InputFile Open_Input(const std::string& path);
 
 enum class Existing { Replace, Keep };
 

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace vt {
@@ -16,19 +15,18 @@ constexpr std::size_t kOutFlush = 1 << 20; // bytes of patch gathered before eac
 
 OpenedSource Open_Source(const std::string& path) {
     OpenedSource opened;
-    const int fd = Open_Without_Waiting(path, O_RDONLY);
-    if (fd < 0) {
+    InputFile in = Open_Input(path);
+    if (in.fault == InputFile::Fault::CannotOpen) {
         opened.unreadable = true;
-        opened.status = System_Failure("Impossibile aprire " + Quoted(path), errno);
+        opened.status = System_Failure("Impossibile aprire " + Quoted(path), in.error);
         return opened;
     }
-    opened.fd = std::make_shared<Fd>(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    opened.fd = std::make_shared<Fd>(std::move(in.fd));
+    if (in.fault != InputFile::Fault::None) {
         opened.status = Status::Fail(Quoted(path) + " non è un file");
         return opened;
     }
-    opened.source.size = std::uint64_t(st.st_size);
+    opened.source.size = in.size;
     opened.source.read = [keep = opened.fd, path](std::uint64_t offset, std::uint8_t* into,
                                                   std::size_t count) {
         const std::int64_t got = Read_At(keep->get(), into, count, offset);

@@ -12,8 +12,6 @@
 #include <new>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vt {
@@ -356,22 +354,22 @@ OpenedPatch Open_Patch(const std::string& path) {
         opened.unreadable = true;
         return std::move(opened);
     };
-    auto fd = std::make_shared<Fd>(Open_Without_Waiting(path, O_RDONLY));
-    if (fd->get() < 0)
+    InputFile in = Open_Input(path);
+    if (in.fault == InputFile::Fault::CannotOpen)
         return unreadable(
-            System_Failure("Impossibile aprire la patch " + Quoted(path), errno).error);
-    struct stat st {};
-    if (::fstat(fd->get(), &st) != 0)
+            System_Failure("Impossibile aprire la patch " + Quoted(path), in.error).error);
+    if (in.fault == InputFile::Fault::CannotStat)
         return unreadable(
-            System_Failure("Impossibile leggere la patch " + Quoted(path), errno).error);
-    if (!S_ISREG(st.st_mode)) {
+            System_Failure("Impossibile leggere la patch " + Quoted(path), in.error).error);
+    if (in.fault == InputFile::Fault::NotAFile) {
         opened.status = Status::Fail(Quoted(path) + " non è un file");
         opened.detail = "Non è un file.";
         return opened;
     }
-    if (std::uint64_t(st.st_size) > kPpfMaxFileBytes) {
-        opened.detail = "Il file è troppo grande: " + N(std::uint64_t(st.st_size)) +
-                        " byte, al massimo " + N(kPpfMaxFileBytes) + ".";
+    const auto fd = std::make_shared<Fd>(std::move(in.fd));
+    if (in.size > kPpfMaxFileBytes) {
+        opened.detail = "Il file è troppo grande: " + N(in.size) + " byte, al massimo " +
+                        N(kPpfMaxFileBytes) + ".";
         opened.status = Status::Fail(Quoted(path) + " è troppo grande (più di " +
                                      N(kPpfMaxFileBytes) + " byte)");
         return opened;
@@ -388,7 +386,7 @@ OpenedPatch Open_Patch(const std::string& path) {
         return Status::Ok();
     };
     try {
-        auto layout = Read_Layout(read, std::uint64_t(st.st_size));
+        auto layout = Read_Layout(read, in.size);
         if (!layout) {
             if (readFailed)
                 return unreadable(layout.error());
