@@ -248,7 +248,7 @@ Result<std::optional<File>> File::Open(const Image& image, bool create) {
     if (file.size_ == 0) {
         if (!file.writable_)
             return std::optional<File>();
-        file.imageSize_ = std::uint64_t(std::max<std::int64_t>(image.size(), 0));
+        file.imageSize_ = Image_Size(image);
         if (Status made = file.Write_New_Header(); !made)
             return made;
     } else if (Status loaded = file.Load_Header(); !loaded) {
@@ -268,7 +268,7 @@ Result<File> File::Scratch(const Image& image) {
     if (file.fd_ < 0)
         return System_Failure("Impossibile creare un file temporaneo in " + Quoted(folder), errno);
     // No one reads it again: the records start after room for a header that is never written.
-    file.imageSize_ = std::uint64_t(std::max<std::int64_t>(image.size(), 0));
+    file.imageSize_ = Image_Size(image);
     file.size_ = kHeaderBytes;
     return file;
 }
@@ -890,6 +890,10 @@ Status File::Fold(const std::vector<Record>& records, std::size_t keepFrom) {
     baseLength_ = baseLength;
     size_ = head.size() + baseLength + (size_ - keptFrom);
     return owned;
+}
+
+std::uint64_t Image_Size(const Image& image) {
+    return std::uint64_t(std::max<std::int64_t>(image.size(), 0));
 }
 
 Status Read_Image(const Image& image, std::uint64_t offset, std::uint8_t* into, std::size_t count) {

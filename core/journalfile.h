@@ -208,6 +208,8 @@ Result<Holds> What_Image_Holds(const Image& image, File& file, const std::vector
 // Writes the state after the steps (or before them, `start`), window by window, and flushes.
 Status Write_Steps(Image& image, File& file, const std::vector<Step>& steps, bool start);
 
+// The image's size in bytes, 0 when it cannot be known.
+std::uint64_t Image_Size(const Image& image);
 // Reads `count` bytes of the image at 0-based `offset` (a short read is a failure).
 Status Read_Image(const Image& image, std::uint64_t offset, std::uint8_t* into, std::size_t count);
 
@@ -243,5 +245,7 @@ struct Resolution {
     bool resolved = true;
 };
 Result<Resolution> Resolve(Image& image, File& file, const Tail& tail);
+// The warning for a journal that does not match its image (Matches false), saying why.
+std::string Mismatch_Warning(const Image& image, File& file, const Tail& tail);
 
 } // namespace vt::journal
