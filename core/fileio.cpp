@@ -356,6 +356,15 @@ Fd::~Fd() {
         ::close(fd_);
 }
 
+Fd& Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
 int Open_Without_Waiting(const std::string& path, int flags, unsigned mode) {
     int fd;
     do {

@@ -90,37 +90,6 @@ Bytes Header_Bytes(bool v1, std::uint64_t imageSize, std::uint64_t firstId,
     return h;
 }
 
-File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)),
-      imagePath_(std::move(other.imagePath_)), version_(other.version_),
-      imageSize_(other.imageSize_), firstId_(other.firstId_), baseLength_(other.baseLength_),
-      size_(other.size_), group_(other.group_), tornFrom_(other.tornFrom_),
-      writable_(other.writable_) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        path_ = std::move(other.path_);
-        imagePath_ = std::move(other.imagePath_);
-        version_ = other.version_;
-        imageSize_ = other.imageSize_;
-        firstId_ = other.firstId_;
-        baseLength_ = other.baseLength_;
-        size_ = other.size_;
-        group_ = other.group_;
-        tornFrom_ = other.tornFrom_;
-        writable_ = other.writable_;
-    }
-    return *this;
-}
-
-File::~File() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 Result<std::optional<File>> File::Open(const Image& image, bool create) {
     auto opened = Open_Journal_File(image, create);
     if (!opened)
@@ -128,12 +97,12 @@ Result<std::optional<File>> File::Open(const Image& image, bool create) {
     if (opened->fd < 0)
         return std::optional<File>();
     File file;
-    file.fd_ = opened->fd;
+    file.fd_ = Fd(opened->fd);
     file.path_ = opened->path;
     file.imagePath_ = image.path();
     file.writable_ = opened->writable;
     struct stat info {};
-    if (::fstat(file.fd_, &info) != 0)
+    if (::fstat(file.fd_.get(), &info) != 0)
         return Journal_Failure(file.path_, errno);
     if (!S_ISREG(info.st_mode))
         return file.Unusable("non è un file normale");
@@ -154,11 +123,11 @@ Result<File> File::Scratch(const Image& image) {
     const char* tmp = std::getenv("TMPDIR");
     const std::string folder = tmp && *tmp == '/' ? tmp : "/tmp";
     File file;
-    file.fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    file.fd_ = Fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     file.path_ = folder + "/(file temporaneo)";
     file.imagePath_ = image.path();
     file.writable_ = true;
-    if (file.fd_ < 0)
+    if (file.fd_.get() < 0)
         return System_Failure("Impossibile creare un file temporaneo in " + Quoted(folder), errno);
     // No one reads it again: the records start after room for a header that is never written.
     file.imageSize_ = Image_Size(image);
@@ -175,7 +144,7 @@ Status File::Unusable(const std::string& what) const {
 Status File::Read_At(std::uint64_t offset, void* into, std::size_t count) {
     if (offset > size_ || count > size_ - offset)
         return Unusable("è troncato");
-    const std::int64_t got = vt::Read_At(fd_, into, count, offset);
+    const std::int64_t got = vt::Read_At(fd_.get(), into, count, offset);
     if (got < 0)
         return Journal_Failure(path_, errno);
     if (std::size_t(got) != count)
@@ -216,8 +185,9 @@ Status File::Load_Header() {
 }
 
 Status File::Write_Header() {
-    return Write_All_At(fd_, Header_Bytes(version_ == 1, imageSize_, firstId_, baseLength_, group_),
-                        0, path_);
+    return Write_All_At(fd_.get(),
+                        Header_Bytes(version_ == 1, imageSize_, firstId_, baseLength_, group_), 0,
+                        path_);
 }
 
 Status File::Write_New_Header() {
@@ -226,7 +196,7 @@ Status File::Write_New_Header() {
     group_.reset();
     if (Status written = Write_Header(); !written)
         return written;
-    if (::ftruncate(fd_, off_t(kHeaderBytes)) != 0)
+    if (::ftruncate(fd_.get(), off_t(kHeaderBytes)) != 0)
         return Journal_Failure(path_, errno);
     size_ = kHeaderBytes;
     return Flush();
@@ -249,14 +219,14 @@ Status File::Clear_Group() {
 
 Status File::Flush() {
     errno = EIO;
-    if (Flush_Fails() || ::fsync(fd_) != 0)
+    if (Flush_Fails() || ::fsync(fd_.get()) != 0)
         return Journal_Failure(path_, errno);
     return Status::Ok();
 }
 
 Status File::Set_State(Record& record, State state) {
     const std::uint64_t at = record.start + (record.legacy ? kStateOffsetV1 : kStateOffset);
-    if (Status written = Write_All_At(fd_, Bytes{std::uint8_t(state)}, at, path_); !written)
+    if (Status written = Write_All_At(fd_.get(), Bytes{std::uint8_t(state)}, at, path_); !written)
         return written;
     record.state = state;
     return Status::Ok();
@@ -273,7 +243,7 @@ Status File::Commit_State(Record& record, State state) {
 }
 
 Status File::Truncate(std::uint64_t offset) {
-    if (::ftruncate(fd_, off_t(offset)) != 0)
+    if (::ftruncate(fd_.get(), off_t(offset)) != 0)
         return Journal_Failure(path_, errno);
     size_ = offset;
     return Flush();

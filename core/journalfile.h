@@ -47,6 +47,7 @@
 //     record that fails its checksum is damage, told with the way out.
 
 #include "alignedbuffer.h"
+#include "fileio.h"
 #include "image.h"
 #include "journal.h"
 #include "journalplace.h"
@@ -96,9 +97,8 @@ class File {
     File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
-    ~File();
+    File(File&& other) noexcept = default;
+    File& operator=(File&& other) noexcept = default;
 
     // Opens the journal of `image`; nullopt when there is none and `create` is false. A new
     // journal starts empty for the image's current size.
@@ -157,7 +157,7 @@ class File {
     Status Write_New_Header();
     Status Write_Header();
 
-    int fd_ = -1;
+    Fd fd_;
     std::string path_;
     std::string imagePath_;
     int version_ = 2;

@@ -162,9 +162,8 @@ Status File::Fold(const std::vector<Record>& records, std::size_t keepFrom) {
         return Journal_Failure(path_, errno);
     // A fold as root leaves the journal to the image's owner; the new file is in place either way,
     // so its failure is told only after the swap.
-    Status owned = Keep_Owner(fd, fd_);
-    ::close(fd_);
-    fd_ = fd;
+    Status owned = Keep_Owner(fd, fd_.get());
+    fd_ = Fd(fd);
     version_ = 2;
     firstId_ = newFirst;
     baseLength_ = baseLength;

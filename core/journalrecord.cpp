@@ -28,7 +28,7 @@ Status Damaged_End() {
 
 bool File::Has_Hole(std::uint64_t from, std::uint64_t to) const {
     // A record is written whole; a hole in one is damage (a sparse file made to cost time).
-    const off_t hole = ::lseek(fd_, off_t(from), SEEK_HOLE);
+    const off_t hole = ::lseek(fd_.get(), off_t(from), SEEK_HOLE);
     return hole >= 0 && std::uint64_t(hole) < to;
 }
 
@@ -316,7 +316,7 @@ Status Appender::Begin() {
     Append_Le(head, std::uint64_t(record_.state), 1);
     Append_Le(head, 0, 3);
     Append_Le(head, kUnknownLength, 8);
-    if (Status written = Write_All_At(file_.fd_, head, record_.start, file_.path_); !written)
+    if (Status written = Write_All_At(file_.fd_.get(), head, record_.start, file_.path_); !written)
         return written;
     begun_ = true;
     at_ = record_.dataBegin;
@@ -332,7 +332,8 @@ Status Appender::Add(std::uint64_t offset, std::span<const std::uint8_t> oldByte
         if (Status begun = Begin(); !begun)
             return begun;
     for (const auto side : {oldBytes, newBytes}) {
-        if (Status written = Write_All_At(file_.fd_, side.data(), side.size(), at_, file_.path_);
+        if (Status written =
+                Write_All_At(file_.fd_.get(), side.data(), side.size(), at_, file_.path_);
             !written)
             return written;
         crc_ = Crc_Update(crc_, side.data(), side.size());
@@ -372,13 +373,13 @@ Status Appender::Finish() {
     Append_Le(tail, 0, 4);
     Append_Le(tail, kTailMagicV2, 4);
     index.insert(index.end(), tail.begin(), tail.end());
-    if (Status written = Write_All_At(file_.fd_, index, at_, file_.path_); !written)
+    if (Status written = Write_All_At(file_.fd_.get(), index, at_, file_.path_); !written)
         return written;
     record_.end = at_ + index.size();
     file_.size_ = record_.end;
     Bytes length;
     Append_Le(length, record_.end - record_.start - kHeadV2 - kTailV2, 8);
-    return Write_All_At(file_.fd_, length, record_.start + 8, file_.path_);
+    return Write_All_At(file_.fd_.get(), length, record_.start + 8, file_.path_);
 }
 
 } // namespace vt::journal
