@@ -1,6 +1,7 @@
 #include "cue.h"
 
 #include "fileio.h"
+#include "hextext.h"
 #include "sector.h"
 
 #include <algorithm>
@@ -52,17 +53,9 @@ bool Same_Ignoring_Case(std::string_view a, std::string_view b) {
            });
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
 // The next word of `rest` (a quoted one without its quotes), taken off `rest`.
 std::string_view Next_Word(std::string_view& rest) {
-    rest = Trim(rest);
+    rest = Trim_Space(rest);
     if (rest.empty())
         return {};
     if (rest.front() == '"') {
@@ -176,7 +169,7 @@ Result<CueSheet> Parse_Cue(std::string_view text) {
         if (command == "FILE") {
             if (sheet.files.size() >= kMaxTrack)
                 return Line_Error(lineNo, "troppi FILE");
-            rest = Trim(rest);
+            rest = Trim_Space(rest);
             CueFile file;
             if (!rest.empty() && rest.front() == '"') {
                 file.name = std::string(Next_Word(rest));
@@ -186,8 +179,8 @@ Result<CueSheet> Parse_Cue(std::string_view text) {
                 const std::size_t cut = rest.find_last_of(" \t");
                 if (cut == std::string_view::npos)
                     return Line_Error(lineNo, "FILE senza tipo");
-                file.name = std::string(Trim(rest.substr(0, cut)));
-                file.type = Upper(Trim(rest.substr(cut)));
+                file.name = std::string(Trim_Space(rest.substr(0, cut)));
+                file.type = Upper(Trim_Space(rest.substr(cut)));
             }
             if (file.name.empty() || file.type.empty())
                 return Line_Error(lineNo, "FILE senza nome o senza tipo");
