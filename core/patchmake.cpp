@@ -39,6 +39,29 @@ OpenedSource Open_Source(const std::string& path) {
     return opened;
 }
 
+PatchOutput Check_Patch_Output(const std::string& original, std::uint64_t originalSize,
+                               const std::string& modified, std::uint64_t modifiedSize,
+                               const std::string& out) {
+    PatchOutput checked;
+    if (originalSize != modifiedSize) {
+        checked.sizesDiffer = true;
+        checked.status = Status::Fail(
+            "Le due immagini hanno dimensioni diverse (" + std::to_string(originalSize) + " e " +
+            std::to_string(modifiedSize) + " byte): nessuna patch scritta");
+        return checked;
+    }
+    checked.kept = Image_Files(original);
+    for (KeptFile& k : Image_Files(modified))
+        checked.kept.push_back(std::move(k));
+    if (const OutputTarget target = Check_Output(out, checked.kept); !target.status)
+        checked.status =
+            target.kept && (target.kept->path == original || target.kept->path == modified)
+                ? Status::Fail("La patch " + Quoted(out) +
+                               " sostituirebbe una delle due immagini: nessuna patch scritta")
+                : target.status;
+    return checked;
+}
+
 Status Write_Patch_To(const PatchFormatInfo& format, const ByteSource& original,
                       const ByteSource& modified, int fd) {
     Bytes pending;
@@ -76,24 +99,13 @@ MadeFormatPatch Make_Format_Patch(const std::string& original, const std::string
         made.status = b.status;
         return made;
     }
-    if (a.source.size != b.source.size) {
-        made.sizesDiffer = true;
-        made.status = Status::Fail("Le due immagini hanno dimensioni diverse (" +
-                                   std::to_string(a.source.size) + " e " +
-                                   std::to_string(b.source.size) + " byte): nessuna patch scritta");
+    PatchOutput checked = Check_Patch_Output(original, a.source.size, modified, b.source.size, out);
+    if (!checked.status) {
+        made.status = checked.status;
+        made.sizesDiffer = checked.sizesDiffer;
         return made;
     }
-    std::vector<KeptFile> kept = Image_Files(original);
-    for (KeptFile& k : Image_Files(modified))
-        kept.push_back(std::move(k));
-    if (const OutputTarget target = Check_Output(out, kept); !target.status) {
-        made.status =
-            target.kept && (target.kept->path == original || target.kept->path == modified)
-                ? Status::Fail("La patch " + Quoted(out) +
-                               " sostituirebbe una delle due immagini: nessuna patch scritta")
-                : target.status;
-        return made;
-    }
+    const std::vector<KeptFile>& kept = checked.kept;
     if (!format) {
         made.unknownFormat = true;
         made.status = Status::Fail("Formato della patch sconosciuto per " + Quoted(out));

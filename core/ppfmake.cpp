@@ -114,24 +114,13 @@ MadePatch Make_Patch_File(const std::string& original, const std::string& modifi
     if (b.fault != InputFile::Fault::None)
         return made;
     const Fd &fa = a.fd, &fb = b.fd;
-    if (a.size != b.size) {
-        made.sizesDiffer = true;
-        made.status = Status::Fail("Le due immagini hanno dimensioni diverse (" + N(a.size) +
-                                   " e " + N(b.size) + " byte): nessuna patch scritta");
+    PatchOutput checked = Check_Patch_Output(original, a.size, modified, b.size, out);
+    if (!checked.status) {
+        made.status = checked.status;
+        made.sizesDiffer = checked.sizesDiffer;
         return made;
     }
-    std::vector<KeptFile> kept = Image_Files(original);
-    for (KeptFile& k : Image_Files(modified))
-        kept.push_back(std::move(k));
-    if (const OutputTarget target = Check_Output(out, kept); !target.status) {
-        made.status =
-            target.kept && (target.kept->path == original || target.kept->path == modified)
-                ? Status::Fail("La patch " + Quoted(out) +
-                               " sostituirebbe una delle due immagini: nessuna patch "
-                               "scritta")
-                : target.status;
-        return made;
-    }
+    const std::vector<KeptFile>& kept = checked.kept;
     const std::uint64_t size = a.size;
 
     std::optional<Bytes> block;
