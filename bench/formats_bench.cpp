@@ -5,6 +5,7 @@
 // 300000) into FOLDER (default: the current folder), the second with 200 scattered runs of
 // incompressible bytes changed, and removes them after. Needs xdelta3 on the PATH.
 
+#include "benchimage.h"
 #include "timing.h"
 
 #include "image.h"
@@ -50,11 +51,7 @@ bool Write_Images(const std::string& a, const std::string& b, std::uint64_t size
     std::vector<std::uint8_t> block(kBlock);
     for (std::uint64_t at = 0; at < size; at += kBlock) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(kBlock, size - at));
-        for (std::size_t i = 0; i < n; i += 8) {
-            const std::uint64_t v = random();
-            std::copy_n(reinterpret_cast<const std::uint8_t*>(&v), std::min<std::size_t>(8, n - i),
-                        block.begin() + std::ptrdiff_t(i));
-        }
+        bench::Fill_Random(std::span(block).first(n), random);
         if (::write(fa, block.data(), n) != ssize_t(n))
             return false;
         for (const std::uint64_t s : starts)

@@ -2,6 +2,7 @@
 // Usage: hash_bench [IMAGE] [SECTORS]; builds the sample image there when it is missing or has
 // another size (default /tmp/vt_hash_bench.bin, 300000 sectors: a full disc).
 
+#include "benchimage.h"
 #include "timing.h"
 
 #include "hashes.h"
@@ -28,22 +29,9 @@ int main(int argc, char** argv) {
     const std::string path = argc > 1 ? argv[1] : "/tmp/vt_hash_bench.bin";
     const std::uint64_t sectors = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : kDefaultSectors;
     const std::uint64_t size = sectors * vt::kSectorSize;
-    std::error_code ec;
-    if (std::filesystem::file_size(path, ec) != size || ec) {
-        std::printf("building %s (%llu sectors)\n", path.c_str(),
-                    static_cast<unsigned long long>(sectors));
-        if (const vt::Status made = vt::Make_Sample_Image(path, sectors, true); !made) {
-            std::fprintf(stderr, "%s\n", made.error.c_str());
-            return 1;
-        }
-    }
     vt::Image image;
-    if (const vt::Status opened =
-            image.Open_Image(path, vt::OpenMode::MustExist, vt::Access::ReadOnly);
-        !opened) {
-        std::fprintf(stderr, "%s\n", opened.error.c_str());
+    if (!bench::Open_Sample(image, path, sectors))
         return 1;
-    }
     if (!vt::Hash_Image(image)) // warm the page cache
         return 1;
     image.Close_Image();

@@ -4,6 +4,7 @@
 // 300000, a full disc) into FOLDER (default: the current folder), the second with a change every
 // 64 KiB, and removes them after.
 
+#include "benchimage.h"
 #include "timing.h"
 
 #include <algorithm>
@@ -36,11 +37,7 @@ bool Write_Images(const std::string& a, const std::string& b, std::uint64_t size
     std::vector<std::uint8_t> block(kBlock);
     for (std::uint64_t at = 0; at < size; at += kBlock) {
         const std::size_t n = std::size_t(std::min<std::uint64_t>(kBlock, size - at));
-        for (std::size_t i = 0; i < n; i += 8) {
-            const std::uint64_t v = random();
-            std::copy_n(reinterpret_cast<const std::uint8_t*>(&v), std::min<std::size_t>(8, n - i),
-                        block.begin() + std::ptrdiff_t(i));
-        }
+        bench::Fill_Random(std::span(block).first(n), random);
         if (::write(fa, block.data(), n) != ssize_t(n))
             return false;
         for (std::size_t i = 0; i + kChangeBytes <= n; i += kChangeEvery)

@@ -3,6 +3,8 @@
 // /tmp/vt_sheet_bench.bin) and renders at RATIO device pixels per logical pixel (default 1).
 // Prints the first rendering (the kit art is drawn into layers then) and the median of the rest.
 
+#include "benchimage.h"
+
 #include <sheet.h>
 
 #include <image.h>
@@ -37,19 +39,9 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const std::string path = argc > 1 ? argv[1] : "/tmp/vt_sheet_bench.bin";
     const qreal ratio = argc > 2 ? std::strtod(argv[2], nullptr) : 1.0;
-    if (!std::filesystem::exists(path)) {
-        if (const vt::Status made = vt::Make_Sample_Image(path); !made) {
-            std::fprintf(stderr, "%s\n", made.error.c_str());
-            return 1;
-        }
-    }
     vt::Image image;
-    if (const vt::Status opened =
-            image.Open_Image(path, vt::OpenMode::MustExist, vt::Access::ReadOnly);
-        !opened) {
-        std::fprintf(stderr, "%s\n", opened.error.c_str());
+    if (!bench::Open_Sample(image, path))
         return 1;
-    }
     std::vector<vt::ui::SheetTeam> teams;
     const double read = Milliseconds([&] {
         auto read = vt::ui::Read_Sheet_Teams(image);

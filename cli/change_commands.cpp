@@ -318,19 +318,22 @@ std::vector<std::string> Patch_Args(const ParsedArgs& args, std::size_t from) {
                                     args.positional.end());
 }
 
-// Merges the patches named from `from` on, or says why not; nullopt after the message.
-std::optional<MergedPatches> Merged_Or_Told(const ParsedArgs& args, const Image& image,
-                                            std::size_t from) {
-    MergedPatches merged = Merge_Patches(image, Patch_Args(args, from),
-                                         {args.has("--later-wins"), args.has("--force")});
+// Whether the patches merged; says why not otherwise.
+bool Merged_Or_Told(const MergedPatches& merged) {
     if (merged.status)
-        return merged;
+        return true;
     for (const std::string& conflict : merged.conflicts)
         Warn("conflitto: " + conflict);
     Fail(kExitFailed, "Patch non unite: " + merged.status.error +
                           (merged.otherImage ? " (--force la legge comunque)" : "") +
                           ": nulla è stato scritto");
-    return std::nullopt;
+    return false;
+}
+
+// The plan of the patches named from `from` on, merged as the options say.
+PatchesPlan Plan_Of_Args(const ParsedArgs& args, const Image& image, std::size_t from) {
+    return Plan_Patches(image, Patch_Args(args, from),
+                        {{args.has("--later-wins"), args.has("--force")}});
 }
 
 } // namespace
@@ -344,24 +347,14 @@ int Apply_Several_Patches(const ParsedArgs& args) {
     Image image;
     if (int rc = Open_To_Save(args, image, save))
         return rc;
-    const auto merged = Merged_Or_Told(args, image, 1);
-    if (!merged)
+    const PatchesPlan plan = Plan_Of_Args(args, image, 1);
+    if (!Merged_Or_Told(plan.merged))
         return kExitFailed;
-    std::string what = "Patch";
-    for (const std::string& path : Patch_Args(args, 1))
-        what += (what == "Patch" ? " " : " + ") +
-                Printable_Field(std::filesystem::path(path).filename().string());
-    // The check bytes of valid sectors are made for the merged data, unless told to write as is.
     save.raw = args.has("--write-as-is");
-    if (Status saved =
-            Save_Runs(image, std::span<const ByteRun>(merged->runs), {what, 0, -1}, save);
-        !saved)
+    if (Status saved = Save_Patches(image, plan, save); !saved)
         return Fail(kExitFailed, "Patch non applicate: " + saved.error);
-    std::uint64_t bytes = 0;
-    for (const ByteRun& run : merged->runs)
-        bytes += run.bytes.size();
     return Emit("Applicate: " + std::to_string(args.positional.size() - 1) + " patch\t" +
-                std::to_string(bytes) + " byte cambiati\n");
+                std::to_string(plan.changedBytes) + " byte cambiati\n");
 }
 
 int Cmd_Merge_Patches(const ParsedArgs& args) {
@@ -374,10 +367,10 @@ int Cmd_Merge_Patches(const ParsedArgs& args) {
     Image image;
     if (int rc = Open_Checked(args.positional[0], image, Access::ReadOnly))
         return rc;
-    const auto merged = Merged_Or_Told(args, image, 2);
-    if (!merged)
+    const PatchesPlan plan = Plan_Of_Args(args, image, 2);
+    if (!Merged_Or_Told(plan.merged))
         return kExitFailed;
-    if (Status written = Write_Merged_Patch(image, merged->runs, *format, out); !written)
+    if (Status written = Write_Merged_Patch(image, plan.merged.runs, *format, out); !written)
         return Fail(kExitFailed, "Patch non scritta: " + written.error);
     return Emit(Printable_Field(out) + "\n");
 }

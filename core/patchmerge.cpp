@@ -7,6 +7,7 @@
 #include "patchmake.h"
 #include "ppf.h"
 #include "sector.h"
+#include "teamimport.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,7 +20,8 @@ namespace {
 
 struct Change {
     std::uint8_t value;
-    std::size_t patch; // 0-based
+    std::size_t patch;       // 0-based
+    bool conflicted = false; // another patch gives it another value: left out of the runs
 };
 
 // Whether the byte at `offset` is a check byte of a sector valid in the image: those are made
@@ -32,7 +34,24 @@ class ValidSectors {
     Result<bool> Check_Byte(std::uint64_t offset) {
         if (offset >= wholeBytes_)
             return false;
-        const std::uint64_t sector = offset / kSectorSize;
+        auto begin = Check_Begin(offset / kSectorSize);
+        if (!begin)
+            return begin.status();
+        return offset % kSectorSize >= *begin;
+    }
+    // Whether sector `sector` is whole and valid in the image.
+    Result<bool> Valid(std::uint64_t sector) {
+        if ((sector + 1) * kSectorSize > wholeBytes_)
+            return false;
+        auto begin = Check_Begin(sector);
+        if (!begin)
+            return begin.status();
+        return *begin < kSectorSize;
+    }
+
+  private:
+    // Where the sector's check bytes begin; kSectorSize when it has none that are valid.
+    Result<std::size_t> Check_Begin(std::uint64_t sector) {
         auto known = checked_.find(sector);
         if (known == checked_.end()) {
             Bytes bytes(kSectorSize);
@@ -46,10 +65,9 @@ class ValidSectors {
                                              : kSectorSize)
                         .first;
         }
-        return offset - sector * kSectorSize >= known->second;
+        return known->second;
     }
 
-  private:
     const Image& image_;
     std::uint64_t wholeBytes_;
     std::map<std::uint64_t, std::size_t> checked_; // sector -> where its check bytes begin
@@ -84,13 +102,16 @@ MergedPatches Merge_Patches(const Image& image, const std::vector<std::string>& 
                     return Status::Ok();
                 auto [it, fresh] = changes.try_emplace(offset, Change{value, p});
                 if (!fresh && it->second.value != value) {
-                    if (options.laterWins)
+                    if (options.laterWins) {
                         it->second = {value, p};
-                    else if (std::string conflict = Field_Name(offset) + ": " +
-                                                    Patch_Name(patches[it->second.patch]) + " e " +
-                                                    name + " scrivono valori diversi";
-                             merged.conflicts.empty() || merged.conflicts.back() != conflict)
-                        merged.conflicts.push_back(std::move(conflict)); // a field once, not a byte
+                    } else {
+                        it->second.conflicted = true;
+                        if (std::string conflict = Field_Name(offset) + ": " +
+                                                   Patch_Name(patches[it->second.patch]) + " e " +
+                                                   name + " scrivono valori diversi";
+                            merged.conflicts.empty() || merged.conflicts.back() != conflict)
+                            merged.conflicts.push_back(std::move(conflict)); // a field once
+                    }
                 }
                 if (changes.size() > kMaxMergedBytes)
                     return Status::Fail("le patch cambiano troppi byte per unirle");
@@ -140,24 +161,66 @@ MergedPatches Merge_Patches(const Image& image, const std::vector<std::string>& 
         merged.status = Status::Fail("Memoria insufficiente per unire le patch");
         return merged;
     }
-    if (!merged.conflicts.empty()) {
+    try {
+        for (const auto& [offset, change] : changes) {
+            if (change.conflicted)
+                continue;
+            const std::uint64_t sector = offset / kSectorSize;
+            if (merged.checkSectors.empty() || merged.checkSectors.back() != sector) {
+                auto whole = valid.Valid(sector);
+                if (!whole) {
+                    merged.status = whole.status();
+                    return merged;
+                }
+                if (*whole)
+                    merged.checkSectors.push_back(sector);
+            }
+            if (!merged.runs.empty()) {
+                ByteRun& last = merged.runs.back();
+                if (std::uint64_t(last.position - 1) + last.bytes.size() == offset) {
+                    last.bytes.push_back(change.value);
+                    continue;
+                }
+            }
+            merged.runs.push_back({ImagePos(offset + 1), Bytes{change.value}});
+        }
+    } catch (const std::bad_alloc&) {
+        merged = {};
+        merged.status = Status::Fail("Memoria insufficiente per unire le patch");
+        return merged;
+    }
+    if (!merged.conflicts.empty())
         merged.status = Status::Fail(merged.conflicts.size() == 1
                                          ? std::string("Le patch si contraddicono in un punto")
                                          : "Le patch si contraddicono in " +
                                                std::to_string(merged.conflicts.size()) + " punti");
-        return merged;
-    }
-    for (const auto& [offset, change] : changes) {
-        if (!merged.runs.empty()) {
-            ByteRun& last = merged.runs.back();
-            if (std::uint64_t(last.position - 1) + last.bytes.size() == offset) {
-                last.bytes.push_back(change.value);
-                continue;
-            }
-        }
-        merged.runs.push_back({ImagePos(offset + 1), Bytes{change.value}});
-    }
     return merged;
+}
+
+PatchesPlan Plan_Patches(const Image& image, const std::vector<std::string>& patches,
+                         const PlanOptions& options) {
+    PatchesPlan plan;
+    plan.merged = Merge_Patches(image, patches, options.merge);
+    plan.save.what = "Patch";
+    for (std::size_t p = 0; p < patches.size(); ++p)
+        plan.save.what += (p == 0 ? " " : " + ") + Patch_Name(patches[p]);
+    for (const ByteRun& run : plan.merged.runs)
+        plan.changedBytes += run.bytes.size();
+    if (!options.describe)
+        return plan;
+    // What patch-info says of each, so that one already there or made for another image is told.
+    for (const std::string& path : patches) {
+        const DescribedPatch described = Describe_Patch_File(path, &image);
+        plan.states.push_back(described.info ? described.info->state : std::nullopt);
+    }
+    plan.changes = Changes_Of_Runs(image, plan.merged.runs);
+    return plan;
+}
+
+Status Save_Patches(Image& image, const PatchesPlan& plan, const SaveOptions& options) {
+    if (!plan.merged.status)
+        return plan.merged.status;
+    return Save_Runs(image, std::span<const ByteRun>(plan.merged.runs), plan.save, options);
 }
 
 Status Write_Merged_Patch(const Image& image, const std::vector<ByteRun>& runs,

@@ -92,20 +92,12 @@
         <translation>The file &quot;%1&quot; does not exist: nothing has been opened.</translation>
     </message>
     <message>
-        <source>Immagini recenti</source>
-        <translation>Recent images</translation>
-    </message>
-    <message>
         <source>Riapre una delle ultime immagini CD aperte</source>
         <translation>Opens one of the CD images opened last</translation>
     </message>
     <message>
         <source>Controlla i byte di controllo di ogni settore dell&apos;immagine CD e ripara quelli danneggiati</source>
         <translation>Checks the check bytes of every sector of the CD image and repairs the damaged ones</translation>
-    </message>
-    <message>
-        <source>Lingua</source>
-        <translation>Language</translation>
     </message>
     <message>
         <source>La lingua della finestra, dal prossimo avvio del programma</source>
@@ -570,10 +562,6 @@ Top bit set: a change clears it</translation>
         <translation>Export &amp;patch…</translation>
     </message>
     <message>
-        <source>Salva in una patch PPF tutto ciò che è stato salvato nell&apos;immagine CD, da dare a chi ha l&apos;immagine originale</source>
-        <translation>Saves everything saved into the CD image as a PPF patch, for whoever has the original image</translation>
-    </message>
-    <message>
         <source>&amp;Applica patch…</source>
         <translation>&amp;Apply patch…</translation>
     </message>
@@ -890,10 +878,6 @@ Save them into the CD image?</translation>
         <translation>Unsaved changes</translation>
     </message>
     <message>
-        <source>Verifica immagine…</source>
-        <translation>Check image…</translation>
-    </message>
-    <message>
         <source>&amp;Salva</source>
         <translation>&amp;Save</translation>
     </message>
@@ -974,10 +958,6 @@ To undo or redo a save they have to be dropped. Go on without saving them?</tran
     <message>
         <source>Livello del blu</source>
         <translation>Blue level (0-31)</translation>
-    </message>
-    <message>
-        <source>Scegli file DAT…</source>
-        <translation>Choose DAT file…</translation>
     </message>
     <message>
         <source>Sceglie il file DAT (Logiqx XML, come quelli di Redump) con cui &quot;Verifica immagine&quot; confronta gli hash dell&apos;immagine</source>
@@ -1124,10 +1104,6 @@ The CD image is the original again.</translation>
         <translation>Patch exported: %1, %2 bytes in %3 records</translation>
     </message>
     <message>
-        <source>Esci</source>
-        <translation>Quit</translation>
-    </message>
-    <message>
         <source>Chiude il programma, chiedendo prima delle modifiche non salvate</source>
         <translation>Closes the program, asking first about unsaved changes</translation>
     </message>
@@ -1214,10 +1190,6 @@ Some discs carry sectors that are invalid on purpose (copy protection): you choo
 I settori riparati (%1) non sono nella patch: restano come nell&apos;originale.</source>
         <translation>
 The repaired sectors (%1) are not in the patch: they stay as in the original.</translation>
-    </message>
-    <message>
-        <source>Applica all&apos;immagine CD una patch PPF (1.0, 2.0 o 3.0); Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) la toglie</source>
-        <translation>Applies a PPF patch (1.0, 2.0 or 3.0) to the CD image; Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes it back</translation>
     </message>
     <message>
         <source>Byte di controllo ricalcolati nel settore %1.</source>
@@ -1446,6 +1418,86 @@ The whole patch is checked before anything is written; Ctrl+Z (&quot;Undoes the 
     <message>
         <source>Patch %1.</source>
         <translation>%1 patch.</translation>
+    </message>
+    <message>
+        <source>Anteprima delle patch %1</source>
+        <translation>Preview of the patches %1</translation>
+    </message>
+    <message>
+        <source>Che cosa cambiano insieme le patch %1 nell&apos;immagine CD:</source>
+        <translation>What the patches %1 change together in the CD image:</translation>
+    </message>
+    <message>
+        <source>Stato della patch &quot;%1&quot;: %2</source>
+        <translation>State of the patch &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>Le patch scelte danno valori diversi agli stessi byte: insieme non si possono applicare. Nulla è stato scritto nell&apos;immagine CD.</source>
+        <translation>The chosen patches give the same bytes different values: they cannot be applied together. Nothing was written to the CD image.</translation>
+    </message>
+    <message>
+        <source>Patch non applicate: %1</source>
+        <translation>Patches not applied: %1</translation>
+    </message>
+    <message>
+        <source>
+
+Applicate a un&apos;altra immagine, le patch possono rovinarla. Applicarle comunque?</source>
+        <translation>
+
+Applied to another image, the patches can spoil it. Apply them anyway?</translation>
+    </message>
+    <message>
+        <source>I byte di controllo (EDC/ECC) dei settori validi che le patch cambiano si ricalcolano per i dati uniti: %1.</source>
+        <translation>The check bytes (EDC/ECC) of the valid sectors the patches change are computed again for the merged data: %1.</translation>
+    </message>
+    <message>
+        <source>Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) le toglie tutte insieme.</source>
+        <translation>Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes them all back together.</translation>
+    </message>
+    <message>
+        <source>Patch applicate: %1</source>
+        <translation>Patches applied: %1</translation>
+    </message>
+    <message>
+        <source>Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) toglie tutte le patch insieme.</source>
+        <translation>Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes all the patches back together.</translation>
+    </message>
+    <message>
+        <source>Sono mostrate le modifiche su cui le patch concordano.</source>
+        <translation>Shown are the changes the patches agree on.</translation>
+    </message>
+    <message>
+        <source>Immagini &amp;recenti</source>
+        <translation>&amp;Recent images</translation>
+    </message>
+    <message>
+        <source>Veri&amp;fica immagine…</source>
+        <translation>C&amp;heck image…</translation>
+    </message>
+    <message>
+        <source>Scegli file &amp;DAT…</source>
+        <translation>Choose &amp;DAT file…</translation>
+    </message>
+    <message>
+        <source>Pa&amp;noramica squadre</source>
+        <translation>&amp;Team overview</translation>
+    </message>
+    <message>
+        <source>&amp;Lingua</source>
+        <translation>La&amp;nguage</translation>
+    </message>
+    <message>
+        <source>E&amp;sci</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>Salva in una patch (PPF, xdelta, BPS o IPS) tutto ciò che è stato salvato nell&apos;immagine CD, da dare a chi ha l&apos;immagine originale</source>
+        <translation>Saves everything saved to the CD image in a patch (PPF, xdelta, BPS or IPS), for those who have the original image</translation>
+    </message>
+    <message>
+        <source>Applica all&apos;immagine CD una o più patch (PPF, xdelta, BPS o IPS), dopo aver mostrato che cosa cambiano; Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) le toglie</source>
+        <translation>Applies one or more patches (PPF, xdelta, BPS or IPS) to the CD image after showing what they change; Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes them out</translation>
     </message>
 </context>
 <context>

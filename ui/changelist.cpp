@@ -24,8 +24,7 @@ namespace vt::ui {
 
 namespace {
 
-constexpr int kCaptionChars = 4; // hex digits of one slot's colour
-constexpr int kArrowWidth = 28;  // logical pixels between the two pictures
+constexpr int kArrowWidth = 28; // logical pixels between the two pictures
 
 const std::array<const char*, 2> kKitNames = {QT_TRANSLATE_NOOP("Velmora_Tinto", "1^ Divisa"),
                                               QT_TRANSLATE_NOOP("Velmora_Tinto", "2^ Divisa")};
@@ -48,11 +47,11 @@ Result<std::optional<SheetTeam>> Side_Team(const SideReader& side, int team2d) {
             return bytes.status();
         if (!bytes->has_value())
             return std::optional<SheetTeam>();
-        const QString text = QString::fromStdString(Compact_Hex(**bytes));
+        const std::string text = Compact_Hex(**bytes);
+        const auto captions = Kit_Captions(text);
         ZoneColours& colours = shown.kits[std::size_t(kit - 1)];
         for (int slot = 0; slot < kZoneCount; ++slot)
-            colours[std::size_t(slot)] =
-                Caption_Colour(text.mid(slot * kCaptionChars, kCaptionChars));
+            colours[std::size_t(slot)] = Caption_Colour(From_Bytes(captions[std::size_t(slot)]));
     }
     return std::optional<SheetTeam>(shown);
 }

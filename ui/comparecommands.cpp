@@ -13,26 +13,12 @@
 #include <teams.h>
 #include <transaction.h>
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QMenu>
 
 #include <algorithm>
 
 namespace vt::ui {
-
-void MainWindow::buildCompareCommand() {
-    QAction* action =
-        commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Confronta &con…"));
-    action->setObjectName(QStringLiteral("actConfronta"));
-    action->setToolTip(QCoreApplication::translate(
-        "Velmora_Tinto", "Mostra le squadre in cui un'altra immagine CD della stessa dimensione "
-                         "è diversa, e ne importa colori e classi"));
-    connect(action, &QAction::triggered, this, &MainWindow::compareWith);
-    connect(commandMenu_, &QMenu::aboutToShow, this,
-            [this, action] { action->setEnabled(image_.is_open()); });
-}
 
 void MainWindow::compareWith() {
     if (!image_.is_open())

@@ -1,5 +1,5 @@
 // The window's desktop conveniences: images dropped on it, the recent images, the sector check
-// and the language setting, all in the corner menu.
+// and the language setting, the last three in the corner menu.
 
 #include "mainwindow.h"
 
@@ -59,50 +59,18 @@ QString Menu_Text(const QString& path) {
 
 } // namespace
 
-void MainWindow::buildDesktopCommands() {
-    commandMenu_->setToolTipsVisible(true);
-
-    recentMenu_ = Named(
-        commandMenu_->addMenu(QCoreApplication::translate("Velmora_Tinto", "Immagini recenti")),
-        "mnuRecenti");
-    recentMenu_->setToolTipsVisible(true);
-    recentMenu_->menuAction()->setToolTip(
-        QCoreApplication::translate("Velmora_Tinto", "Riapre una delle ultime immagini CD aperte"));
+void MainWindow::buildRecentMenu(QMenu& menu) {
+    recentMenu_ = &menu;
     connect(recentMenu_, &QMenu::aboutToShow, this, &MainWindow::showRecentImages);
     showRecentImages();
+}
 
-    checkAction_ =
-        commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Verifica immagine…"));
-    checkAction_->setObjectName(QStringLiteral("actVerifica"));
-    checkAction_->setToolTip(QCoreApplication::translate(
-        "Velmora_Tinto", "Controlla i byte di controllo di ogni settore dell'immagine CD "
-                         "e ripara quelli danneggiati"));
-    connect(checkAction_, &QAction::triggered, this, &MainWindow::checkImage);
-    datAction_ =
-        commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Scegli file DAT…"));
-    datAction_->setObjectName(QStringLiteral("actSceltaDat"));
-    datAction_->setToolTip(QCoreApplication::translate(
-        "Velmora_Tinto", "Sceglie il file DAT (Logiqx XML, come quelli di Redump) con cui "
-                         "\"Verifica immagine\" confronta gli hash dell'immagine"));
-    connect(datAction_, &QAction::triggered, this, &MainWindow::chooseDat);
-
-    commandMenu_->addSeparator();
-    QAction* quit = commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Esci"));
-    quit->setObjectName(QStringLiteral("actEsci"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setToolTip(QCoreApplication::translate(
-        "Velmora_Tinto", "Chiude il programma, chiedendo prima delle modifiche non salvate"));
-    addAction(quit); // the key works while the menu is closed
-    connect(quit, &QAction::triggered, this, &QWidget::close);
-    QMenu* languages = Named(
-        commandMenu_->addMenu(QCoreApplication::translate("Velmora_Tinto", "Lingua")), "mnuLingua");
-    languages->menuAction()->setToolTip(QCoreApplication::translate(
-        "Velmora_Tinto", "La lingua della finestra, dal prossimo avvio del programma"));
-    auto* group = new QActionGroup(languages);
+void MainWindow::buildLanguageMenu(QMenu& menu) {
+    auto* group = new QActionGroup(&menu);
     const QString current = Language_Setting();
-    for (const auto& [code, name, objectName] : {std::tuple{kItalian, "Italiano", "actItaliano"},
-                                                 std::tuple{kEnglish, "English", "actEnglish"}}) {
-        QAction* action = languages->addAction(QString::fromUtf8(name));
+    for (const auto& [code, name, objectName] : {std::tuple{kItalian, "&Italiano", "actItaliano"},
+                                                 std::tuple{kEnglish, "&English", "actEnglish"}}) {
+        QAction* action = menu.addAction(QString::fromUtf8(name));
         action->setObjectName(QString::fromLatin1(objectName));
         action->setCheckable(true);
         action->setChecked(current == QLatin1String(code));

@@ -20,13 +20,13 @@ namespace vt::ui {
 
 namespace {
 
-// The chosen path, or an empty text on cancel.
-QString Run_File_Dialog(QFileDialog& dialog, const FileRequest& request) {
+// The chosen paths, or none on cancel.
+QStringList Run_File_Dialog(QFileDialog& dialog, const FileRequest& request) {
     dialog.setNameFilters(request.filters);
     dialog.selectNameFilter(request.filters.value(request.selectedFilter));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 // The texts join their lines with CR LF, or LF CR; a label shows a lone CR as a glyph.
@@ -43,6 +43,13 @@ QString QtDialogs::openFile(QWidget* parent, const FileRequest& request) {
     QFileDialog dialog(parent, QString(), request.folder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.newNameAllowed ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    return Run_File_Dialog(dialog, request).value(0);
+}
+
+QStringList QtDialogs::openFiles(QWidget* parent, const FileRequest& request) {
+    QFileDialog dialog(parent, QString(), request.folder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
     return Run_File_Dialog(dialog, request);
 }
 
@@ -62,7 +69,7 @@ QString QtDialogs::saveFile(QWidget* parent, const FileRequest& request) {
     };
     useSuffixOf(request.filters.value(request.selectedFilter));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, useSuffixOf);
-    return Run_File_Dialog(dialog, request);
+    return Run_File_Dialog(dialog, request).value(0);
 }
 
 void QtDialogs::showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
@@ -166,15 +173,19 @@ void QtDialogs::endProgram(int exitCode) {
     QCoreApplication::exit(exitCode);
 }
 
-QString ScriptedDialogs::openFile(QWidget*, const FileRequest& request) {
+QString ScriptedDialogs::openFile(QWidget* parent, const FileRequest& request) {
+    return openFiles(parent, request).value(0);
+}
+
+QStringList ScriptedDialogs::openFiles(QWidget*, const FileRequest& request) {
     requests.push_back(request);
     if (answers_.empty()) {
         ++unansweredDialogs;
-        return QString();
+        return {};
     }
-    QString path = answers_.front();
+    QStringList paths = answers_.front();
     answers_.pop_front();
-    return path;
+    return paths;
 }
 
 QString ScriptedDialogs::saveFile(QWidget* parent, const FileRequest& request) {

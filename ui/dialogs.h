@@ -27,6 +27,12 @@ struct FileRequest {
     QString fileName = {};       // a save dialog: the name it suggests in `folder`
 };
 
+// One of several patches previewed together.
+struct PreviewedPatch {
+    QString name;                    // its file name
+    std::optional<PatchState> state; // none: applicable, or not known
+};
+
 // What the preview of a patch is given: the patch's changes to the image, the image as it is, and
 // what the checks found.
 struct PatchPreviewRequest {
@@ -35,17 +41,22 @@ struct PatchPreviewRequest {
     ChangeReport report;
     SideReader before;               // the image as it is; the report says what changes
     std::optional<PatchState> state; // none: applicable, or not known
-    QStringList conflicts;           // one text each
+    QStringList conflicts;           // one text each; with any, "Applica" is off
+    // Several patches applied together, each with its own state: `report` is what they change
+    // merged, and `name` and `state` are not used.
+    std::vector<PreviewedPatch> several = {};
 };
 
 // What a preview showed, read off its controls.
 struct PatchPreviewShown {
     QString heading;       // the patch's name, its description, what its checks found
     QString state;         // "già applicata", "applicata in parte", "per un'altra immagine" or ""
+    QStringList states;    // several patches: "name: state" for each one with a state
     QStringList teams;     // names, in the order shown
     QStringList words;     // each team's changes, its lines joined by '\n'
     QString counts;        // check-byte-only sectors and other bytes
     QStringList conflicts; // as listed
+    bool canApply = false; // "Applica" is on
 };
 
 // What a patch export asks besides its file.
@@ -64,6 +75,9 @@ class Dialogs {
     virtual ~Dialogs() = default;
     // The chosen path, or an empty text when the user cancels.
     virtual QString openFile(QWidget* parent, const FileRequest& request) = 0;
+    // The same dialog letting the user choose one or several existing files: their paths, or none
+    // when the user cancels.
+    virtual QStringList openFiles(QWidget* parent, const FileRequest& request) = 0;
     // The file-save dialog, which asks before replacing a file: the chosen path, or an empty text
     // when the user cancels.
     virtual QString saveFile(QWidget* parent, const FileRequest& request) = 0;
@@ -101,6 +115,7 @@ class Dialogs {
 class QtDialogs : public Dialogs {
   public:
     QString openFile(QWidget* parent, const FileRequest& request) override;
+    QStringList openFiles(QWidget* parent, const FileRequest& request) override;
     QString saveFile(QWidget* parent, const FileRequest& request) override;
     void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                      const QString& text) override;
@@ -132,8 +147,12 @@ class ScriptedDialogs : public Dialogs {
     };
 
     // The next file dialog, open or save, returns `path`; an empty path is a cancel.
-    void Answer(const QString& path) { answers_.push_back(path); }
-    void Answer_Cancel() { answers_.push_back(QString()); }
+    void Answer(const QString& path) {
+        answers_.push_back(path.isEmpty() ? QStringList() : QStringList{path});
+    }
+    // The next file dialog choosing several files returns `paths` (one alone for a dialog of one).
+    void Answer_Files(const QStringList& paths) { answers_.push_back(paths); }
+    void Answer_Cancel() { answers_.push_back(QStringList()); }
     // The next colour dialog returns `colour`; an invalid colour is a cancel.
     void Answer_Colour(const QColor& colour) { colours_.push_back(colour); }
     // The next question is answered with its button `index`; -1 closes it.
@@ -151,6 +170,7 @@ class ScriptedDialogs : public Dialogs {
     void Answer_Patch_Export(const PatchExportChoice& choice) { exportChoices_.push_back(choice); }
 
     QString openFile(QWidget* parent, const FileRequest& request) override;
+    QStringList openFiles(QWidget* parent, const FileRequest& request) override;
     QString saveFile(QWidget* parent, const FileRequest& request) override;
     void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                      const QString& text) override;
@@ -189,7 +209,7 @@ class ScriptedDialogs : public Dialogs {
     int exitCode = 0;
 
   private:
-    std::deque<QString> answers_;
+    std::deque<QStringList> answers_;
     std::deque<QColor> colours_;
     std::deque<int> buttons_;
     std::deque<SaveChoice> saveChoices_;

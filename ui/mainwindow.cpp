@@ -14,7 +14,6 @@
 #include <teams.h>
 #include <transaction.h>
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +21,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -71,9 +69,6 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
                   QCoreApplication::translate("Velmora_Tinto", "Abbinamenti colori maglie &3D"));
     tabs_->setCurrentIndex(kStartTab);
     buildCorner();
-    addOverviewCommand();
-    buildCompareCommand();
-    buildShareCommands();
 
     statusLine_ = new StatusLine;
 
@@ -83,8 +78,7 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     layout->addWidget(tabs_, 1);
     layout->addWidget(statusLine_);
 
-    connect(paletteTab_, &PaletteTab::openImageClicked, this,
-            [this] { openImage(QString(), Opening::Reopen); });
+    connect(paletteTab_, &PaletteTab::openImageClicked, this, &MainWindow::openAnotherImage);
     connect(paletteTab_, &PaletteTab::kitSaved, this, &MainWindow::reopenAfterSave);
     connect(paletteTab_, &PaletteTab::restoreRequested, this, &MainWindow::restoreOriginal);
     connect(paletteTab_, &PaletteTab::kitSaved, this, &MainWindow::updateSaveCommands);
@@ -98,18 +92,6 @@ MainWindow::MainWindow(Dialogs& dialogs, QWidget* parent)
     connect(paletteTab_, &PaletteTab::outcome, statusLine_, &StatusLine::showOutcome);
     connect(classTab_, &ClassTab::outcome, statusLine_, &StatusLine::showOutcome);
     new FocusRing(this);
-    const auto windowKey = [this](const char* name, const QKeySequence& keys, auto run) {
-        auto* action = new QAction(this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(keys);
-        addAction(action);
-        connect(action, &QAction::triggered, this, run);
-        return action;
-    };
-    windowKey("actApri", QKeySequence::Open, [this] { openImage(QString(), Opening::Reopen); });
-    windowKey("actAiuto", QKeySequence(Qt::Key_F1), [this] { paletteTab_->help(); });
-    auto* save = new QShortcut(QKeySequence::Save, this);
-    connect(save, &QShortcut::activated, this, &MainWindow::saveShownTab);
     // A tab shown gets the keyboard at its team list.
     paletteTab_->setFocusProxy(paletteTab_->findChild<QWidget*>(QStringLiteral("cboSeqSQ")));
     classTab_->setFocusProxy(classTab_->findChild<QWidget*>(QStringLiteral("cboSeqSq2")));
@@ -202,17 +184,16 @@ void MainWindow::buildCorner() {
     menuButton_->setMenu(commandMenu_);
     buildSaveCommands();
     cornerTools_->addWidget(menuButton_);
-    buildDesktopCommands();
+    buildCommands();
     tabs_->setCornerWidget(corner, Qt::TopRightCorner);
 }
 
-void MainWindow::addOverviewCommand() {
-    QAction* action =
-        commandMenu_->addAction(QCoreApplication::translate("Velmora_Tinto", "Panoramica squadre"));
-    action->setObjectName(QStringLiteral("actPanoramica"));
-    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    addAction(action); // the shortcut works while the menu is closed
-    connect(action, &QAction::triggered, this, &MainWindow::showOverview);
+void MainWindow::showHelp() {
+    paletteTab_->help();
+}
+
+void MainWindow::quit() {
+    close();
 }
 
 void MainWindow::showOverview() {
@@ -280,6 +261,10 @@ FileRequest MainWindow::imageRequest() const {
              QStringLiteral(" All Files (*.*)"), QStringLiteral(" CUE Sheet (*.cue)")},
             0,
             true};
+}
+
+void MainWindow::openAnotherImage() {
+    openImage(QString(), Opening::Reopen);
 }
 
 bool MainWindow::openImage(const QString& requested, Opening opening) {
@@ -396,8 +381,7 @@ void MainWindow::showImageState() {
     const bool open = image_.is_open();
     paletteTab_->showImageState(open);
     classTab_->showImageState(open);
-    checkAction_->setEnabled(open);
-    datAction_->setEnabled(open);
+    showCommandState();
     setWindowTitle(open ? Window_Title()
                         : Window_Title() + QCoreApplication::translate(
                                                "Velmora_Tinto", " - nessuna immagine CD aperta"));

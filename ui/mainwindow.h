@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class QAction;
 class QHBoxLayout;
@@ -80,6 +81,8 @@ class MainWindow : public QWidget, private TabHost {
     // The one way an image is opened: `requested`, or else the one picked in the image dialog.
     // False when the program is to end (cancelled at start, image refused).
     bool openImage(const QString& requested, Opening opening);
+    // "Apri Immagine CD" after the start: the image picked in the dialog.
+    void openAnotherImage();
     FileRequest imageRequest() const;
     // True when the image is open; reports a failure, and ends the program on a refusal.
     bool reportOpen(const Status& result);
@@ -89,6 +92,12 @@ class MainWindow : public QWidget, private TabHost {
     // Without an open image the commands that read or write one are off, and the window says so.
     void showImageState();
     void buildCorner();
+    // The corner menu and the window's keys, from the table of commands (windowcommands.cpp).
+    void buildCommands();
+    // The commands that need an image are on exactly while one is open.
+    void showCommandState();
+    void showHelp(); // the help message (F1)
+    void quit();     // "Esci": the window closes, asking first about unsaved edits
     // Undo, redo and history of saves, over the image's journal.
     void buildSaveCommands();
     // A save that did not end is taken back before the image is used, and the user told.
@@ -97,16 +106,18 @@ class MainWindow : public QWidget, private TabHost {
     void takeBack(bool undo, int steps);
     // Ctrl+Z (undo) and Ctrl+Shift+Z: a text field's typing, else an edit not saved, else a save.
     void stepBack(bool undo);
+    void undoStep();
+    void redoStep();
     void showHistory();
     // After an undo or redo: the tabs showing a team it touched read it again.
     void rereadTouched(const std::vector<JournalEntry>& entries);
-    void addOverviewCommand();
     // "Ripristina originale": `team` (2D list) back to its kits and classes as they were before
     // the journal's first save of them, as one save.
     void restoreOriginal(int team);
 
     // Desktop conveniences (desktop.cpp): recent images, the sector check, the language.
-    void buildDesktopCommands();
+    void buildRecentMenu(QMenu& menu);
+    void buildLanguageMenu(QMenu& menu);
     void showRecentImages();
     void openRecent(const QString& path);
     void openDropped(const QString& path);
@@ -119,18 +130,21 @@ class MainWindow : public QWidget, private TabHost {
     void showEditState();
     void saveShownTab();
 
-    // Patches (sharecommands.cpp) and palette files (palettecommands.cpp), in the corner menu.
-    void buildShareCommands();
+    // Patches (sharecommands.cpp) and palette files (palettecommands.cpp).
     void exportPatch();
     void prepareForEmulator();
     void applyPatch();
     // Applies an xdelta, BPS or IPS patch at `path` after asking; false when it is none of them
     // (PPF or no patch: the PPF flow takes it).
     bool applyFormatPatch(const QString& path);
+    // Several patches (severalpatches.cpp), merged and shown, then applied as one save.
+    void applySeveralPatches(const QStringList& paths);
+    // After a patch applied: the tabs read again the team or classes it wrote (others keep their
+    // edits), the shown name always; then the save commands and the views follow.
+    void showPatched(bool palette, bool classes);
     void exportPalette();
     void importPalette();
     // "Confronta con…" (comparecommands.cpp): the teams another image has otherwise, imported.
-    void buildCompareCommand();
     void compareWith();
     void importCompared();
 
@@ -163,8 +177,7 @@ class MainWindow : public QWidget, private TabHost {
     QToolButton* redoButton_ = nullptr;    // cmdRipetiSalvataggio
     QToolButton* historyButton_ = nullptr; // cmdCronologia
     QMenu* recentMenu_ = nullptr;          // mnuRecenti
-    QAction* checkAction_ = nullptr;       // actVerifica
-    QAction* datAction_ = nullptr;         // actSceltaDat
+    std::vector<QAction*> imageCommands_;  // the commands that need an open image
     PaletteTab* paletteTab_ = nullptr;
     ClassTab* classTab_ = nullptr;
     TeamOverview* overview_ = nullptr; // frmPanoramica, once opened

@@ -1,5 +1,7 @@
 #include "outsidefiles.h"
 
+#include "imagecheck.h"
+
 #include <fileio.h>
 
 #include <QCoreApplication>
@@ -23,6 +25,19 @@ QString Lines(const QStringList& lines) {
         if (!line.isEmpty())
             kept << line;
     return kept.join(QLatin1Char('\n'));
+}
+
+QString Nothing_Written_Line() {
+    return QCoreApplication::translate("Velmora_Tinto", "Nulla è stato scritto nell'immagine CD.");
+}
+
+QString Recomputed_Line(const std::vector<std::uint64_t>& sectors) {
+    return (sectors.size() == 1
+                ? QCoreApplication::translate("Velmora_Tinto",
+                                              "Byte di controllo ricalcolati nel settore %1.")
+                : QCoreApplication::translate("Velmora_Tinto",
+                                              "Byte di controllo ricalcolati nei settori %1."))
+        .arg(Sector_List(sectors));
 }
 
 OutsideFile Read_Outside_File(const QString& path, std::size_t maxBytes, const QString& unreadable,

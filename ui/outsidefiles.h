@@ -7,7 +7,9 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vt::ui {
 
@@ -17,6 +19,11 @@ QString Shown_Path(const QString& path);
 
 // Lines joined, the empty ones left out.
 QString Lines(const QStringList& lines);
+
+// The last line of a patch not applied: "Nulla è stato scritto nell'immagine CD."
+QString Nothing_Written_Line();
+// What a patch applied did to the check bytes of `sectors` (0-based, not empty): made anew.
+QString Recomputed_Line(const std::vector<std::uint64_t>& sectors);
 
 // A file from outside read whole, or why not: `unreadable` when it cannot be read, `notThatKind`
 // when it is too large to be what it should be. Both texts take the shown path as %1.

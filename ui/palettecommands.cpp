@@ -18,12 +18,10 @@
 #include <ppf.h>
 #include <teams.h>
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 
 namespace vt::ui {
 

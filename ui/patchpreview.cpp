@@ -39,23 +39,49 @@ QString State_Text(std::optional<PatchState> state) {
 
 PatchPreview::PatchPreview(const PatchPreviewRequest& request, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dlgAnteprimaPatch"));
-    setWindowTitle(
-        QCoreApplication::translate("Velmora_Tinto", "Anteprima della patch %1").arg(request.name));
+    QStringList names, quoted;
+    for (const PreviewedPatch& patch : request.several) {
+        names << patch.name;
+        quoted << QStringLiteral("\"%1\"").arg(patch.name);
+    }
+    const bool several = !request.several.empty();
+    setWindowTitle(several
+                       ? QCoreApplication::translate("Velmora_Tinto", "Anteprima delle patch %1")
+                             .arg(names.join(QStringLiteral(", ")))
+                       : QCoreApplication::translate("Velmora_Tinto", "Anteprima della patch %1")
+                             .arg(request.name));
+    const QString what =
+        several
+            ? QCoreApplication::translate("Velmora_Tinto", "Che cosa cambiano insieme le patch %1 "
+                                                           "nell'immagine CD:")
+                  .arg(quoted.join(QStringLiteral(", ")))
+            : QCoreApplication::translate("Velmora_Tinto", "Che cosa cambia la patch \"%1\" "
+                                                           "nell'immagine CD:")
+                  .arg(request.name);
     auto* heading = Plain_Label(
-        QCoreApplication::translate("Velmora_Tinto", "Che cosa cambia la patch \"%1\" "
-                                                     "nell'immagine CD:")
-                .arg(request.name) +
-            (request.details.isEmpty() ? QString() : QStringLiteral("\n") + request.details),
+        what + (request.details.isEmpty() ? QString() : QStringLiteral("\n") + request.details),
         "lblPatch");
     heading->setWordWrap(true);
-    stateWords_ = State_Text(request.state);
-    state_ = Plain_Label(
-        QCoreApplication::translate("Velmora_Tinto", "Stato della patch: %1").arg(stateWords_),
-        "lblStato");
+    QStringList stateLines;
+    if (several) {
+        for (const PreviewedPatch& patch : request.several)
+            if (const QString words = State_Text(patch.state); !words.isEmpty()) {
+                states_ << patch.name + QStringLiteral(": ") + words;
+                stateLines << QCoreApplication::translate("Velmora_Tinto",
+                                                          "Stato della patch \"%1\": %2")
+                                  .arg(patch.name, words);
+            }
+    } else {
+        stateWords_ = State_Text(request.state);
+        if (!stateWords_.isEmpty())
+            stateLines << QCoreApplication::translate("Velmora_Tinto", "Stato della patch: %1")
+                              .arg(stateWords_);
+    }
+    state_ = Plain_Label(stateLines.join(QLatin1Char('\n')), "lblStato");
     QFont bold = state_->font();
     bold.setBold(true);
     state_->setFont(bold);
-    state_->setVisible(!stateWords_.isEmpty());
+    state_->setVisible(!stateLines.isEmpty());
 
     list_ = Named(new ChangeListView(false), "lstModifiche");
     list_->setAccessibleName(QCoreApplication::translate("Velmora_Tinto", "Squadre cambiate"));
@@ -81,15 +107,29 @@ PatchPreview::PatchPreview(const PatchPreviewRequest& request, QWidget* parent) 
     const int row = std::max(conflicts_->sizeHintForRow(0), conflicts_->fontMetrics().height());
     conflicts_->setMaximumHeight(row * kConflictRows + 2 * conflicts_->frameWidth());
     conflictCaption->setBuddy(conflicts_);
-    conflictCaption->setVisible(!request.conflicts.isEmpty());
-    conflicts_->setVisible(!request.conflicts.isEmpty());
+    // The window has no rule for who wins a conflict: the patches are then not applied at all.
+    auto* refusal =
+        Plain_Label(QCoreApplication::translate(
+                        "Velmora_Tinto", "Le patch scelte danno valori diversi agli stessi byte: "
+                                         "insieme non si possono applicare. Nulla è stato scritto "
+                                         "nell'immagine CD."),
+                    "lblConflittiEsito");
+    refusal->setWordWrap(true);
+    refusal->setFont(bold);
+    const bool conflicting = !request.conflicts.isEmpty();
+    for (QWidget* part : {static_cast<QWidget*>(conflictCaption), static_cast<QWidget*>(conflicts_),
+                          static_cast<QWidget*>(refusal)})
+        part->setVisible(conflicting);
 
     apply_ = Button(QCoreApplication::translate("Velmora_Tinto", "&Applica"), "cmdApplica");
     auto* cancel = Button(QCoreApplication::translate("Velmora_Tinto", "A&nnulla"), "cmdAnnulla");
-    apply_->setEnabled(bool(teams));
-    // A patch for another image, or with conflicts, is not applied by a mere Enter.
-    const bool risky = !request.conflicts.isEmpty() || request.state == PatchState::OtherImage;
-    (risky || !teams ? cancel : apply_)->setDefault(true);
+    apply_->setEnabled(bool(teams) && !conflicting);
+    // A patch for another image is not applied by a mere Enter.
+    const bool risky =
+        request.state == PatchState::OtherImage ||
+        std::any_of(request.several.begin(), request.several.end(),
+                    [](const PreviewedPatch& p) { return p.state == PatchState::OtherImage; });
+    (risky || !apply_->isEnabled() ? cancel : apply_)->setDefault(true);
     connect(apply_, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject); // Esc as well, as QDialog's
 
@@ -104,6 +144,7 @@ PatchPreview::PatchPreview(const PatchPreviewRequest& request, QWidget* parent) 
     layout->addWidget(counts_);
     layout->addWidget(conflictCaption);
     layout->addWidget(conflicts_);
+    layout->addWidget(refusal);
     layout->addLayout(buttons);
     resize(kStartSize);
 }
@@ -116,6 +157,7 @@ PatchPreviewShown PatchPreview::shown() const {
     PatchPreviewShown seen;
     seen.heading = findChild<QLabel*>(QStringLiteral("lblPatch"))->text();
     seen.state = stateWords_;
+    seen.states = states_;
     if (const QWidget* rows = list_->widget())
         for (const QWidget* row : rows->findChildren<QWidget*>(QStringLiteral("rowSquadra"),
                                                                Qt::FindDirectChildrenOnly)) {
@@ -125,6 +167,7 @@ PatchPreviewShown PatchPreview::shown() const {
     seen.counts = counts_->text();
     for (int row = 0; row < conflicts_->count(); ++row)
         seen.conflicts << conflicts_->item(row)->text();
+    seen.canApply = canApply();
     return seen;
 }
 

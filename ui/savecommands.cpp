@@ -9,7 +9,6 @@
 #include "savehistory.h"
 #include "statusline.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -52,19 +51,17 @@ void MainWindow::buildSaveCommands() {
                               "Velmora_Tinto", "Mostra i salvataggi dell'immagine e ne annulla o "
                                                "ripete fino a uno scelto"),
                           QKeySequence());
-    // One action owns each key, for the window: two on one key would make Qt fire neither.
-    for (const auto& [name, keys, undo] :
-         {std::tuple{"actAnnulla", QKeySequence(Qt::CTRL | Qt::Key_Z), true},
-          std::tuple{"actRipeti", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), false}}) {
-        auto* action = new QAction(this);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(keys);
-        addAction(action);
-        connect(action, &QAction::triggered, this, [this, undo = undo] { stepBack(undo); });
-    }
     connect(undoButton_, &QToolButton::clicked, this, [this] { takeBack(true, 1); });
     connect(redoButton_, &QToolButton::clicked, this, [this] { takeBack(false, 1); });
     connect(historyButton_, &QToolButton::clicked, this, &MainWindow::showHistory);
+}
+
+void MainWindow::undoStep() {
+    stepBack(true);
+}
+
+void MainWindow::redoStep() {
+    stepBack(false);
 }
 
 void MainWindow::stepBack(bool undo) {

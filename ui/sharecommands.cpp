@@ -27,12 +27,10 @@
 #include <teamimport.h>
 #include <teams.h>
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMenu>
 
 #include <algorithm>
 
@@ -60,10 +58,6 @@ QStringList Patch_Filters(bool opening) {
         filters.prepend(QCoreApplication::translate("Velmora_Tinto", "Tutte le patch (%1)")
                             .arg(patterns.join(QLatin1Char(' '))));
     return filters;
-}
-
-QString Nothing_Written_Line() {
-    return QCoreApplication::translate("Velmora_Tinto", "Nulla è stato scritto nell'immagine CD.");
 }
 
 // The patch's description and FILE_ID.DIZ, as a paragraph; empty when it has neither.
@@ -137,56 +131,6 @@ bool Patch_Touches(const PatchFile& patch, std::initializer_list<std::pair<Image
 }
 
 } // namespace
-
-void MainWindow::buildShareCommands() {
-    commandMenu_->addSeparator();
-    const auto command = [this](const char* name, const QString& text, const QString& tip,
-                                void (MainWindow::*run)()) {
-        QAction* action = commandMenu_->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setToolTip(tip);
-        connect(action, &QAction::triggered, this, run);
-        return action;
-    };
-    const QList<QAction*> actions = {
-        command("actEsportaPatch", QCoreApplication::translate("Velmora_Tinto", "Esporta &patch…"),
-                QCoreApplication::translate(
-                    "Velmora_Tinto", "Salva in una patch PPF tutto ciò che è stato salvato "
-                                     "nell'immagine CD, da dare a chi ha l'immagine originale"),
-                &MainWindow::exportPatch),
-        command("actPreparaEmulatore",
-                QCoreApplication::translate("Velmora_Tinto", "Prepara per &emulatore…"),
-                QCoreApplication::translate(
-                    "Velmora_Tinto", "Scrive accanto all'immagine CD la patch PPF dei salvataggi, "
-                                     "che gli emulatori applicano all'avvio, e riporta l'immagine "
-                                     "all'originale"),
-                &MainWindow::prepareForEmulator),
-        command("actApplicaPatch", QCoreApplication::translate("Velmora_Tinto", "&Applica patch…"),
-                QCoreApplication::translate(
-                    "Velmora_Tinto", "Applica all'immagine CD una patch PPF (1.0, 2.0 o 3.0); "
-                                     "Ctrl+Z (\"Annulla l'ultimo salvataggio nell'immagine\") "
-                                     "la toglie"),
-                &MainWindow::applyPatch),
-        command("actEsportaTavolozza",
-                QCoreApplication::translate("Velmora_Tinto", "Esporta ta&volozza…"),
-                QCoreApplication::translate(
-                    "Velmora_Tinto", "Salva i quindici colori della divisa mostrata, come li "
-                                     "contiene l'immagine CD, in una tavolozza GIMP, JASC o "
-                                     "Adobe"),
-                &MainWindow::exportPalette),
-        command("actImportaTavolozza",
-                QCoreApplication::translate("Velmora_Tinto", "&Importa tavolozza…"),
-                QCoreApplication::translate(
-                    "Velmora_Tinto", "Mette i colori di una tavolozza nei quindici colori della "
-                                     "divisa mostrata; si salvano con \"Salva Modifiche\""),
-                &MainWindow::importPalette),
-    };
-    // Whether an image is open is known when the menu opens.
-    connect(commandMenu_, &QMenu::aboutToShow, this, [this, actions] {
-        for (QAction* action : actions)
-            action->setEnabled(image_.is_open());
-    });
-}
 
 bool MainWindow::isOpenImage(const QString& path) const {
     // Through a CUE sheet, the open image is its data track's file.
@@ -346,11 +290,16 @@ void MainWindow::exportPatch() {
 void MainWindow::applyPatch() {
     if (!image_.is_open())
         return;
-    const QString path = dialogs_.openFile(
+    const QStringList paths = dialogs_.openFiles(
         this, {Last_Folder(kPatchFolder, programFolder_), Patch_Filters(true), 0});
-    if (path.isEmpty())
+    if (paths.isEmpty())
         return;
-    Remember_Folder(kPatchFolder, path);
+    Remember_Folder(kPatchFolder, paths.constFirst());
+    if (paths.size() > 1) {
+        applySeveralPatches(paths);
+        return;
+    }
+    const QString& path = paths.constFirst();
     if (applyFormatPatch(path))
         return;
     const QString name = QFileInfo(path).fileName();
@@ -440,26 +389,13 @@ void MainWindow::applyPatch() {
         updateSaveCommands();
         return;
     }
-    if (paletteTouched)
-        paletteTab_->rereadTeam();
-    else
-        paletteTab_->rereadName();
-    if (classesTouched)
-        classTab_->rereadTeam();
-    updateSaveCommands();
-    emit imageChanged();
+    showPatched(paletteTouched, classesTouched);
     statusLine_->showOutcome(
         QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name));
     QStringList lines{
         QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name) + about};
     if (!applied.repaired.empty())
-        lines << QString()
-              << (applied.repaired.size() == 1
-                      ? QCoreApplication::translate("Velmora_Tinto",
-                                                    "Byte di controllo ricalcolati nel settore %1.")
-                      : QCoreApplication::translate(
-                            "Velmora_Tinto", "Byte di controllo ricalcolati nei settori %1."))
-                     .arg(Sector_List(applied.repaired));
+        lines << QString() << Recomputed_Line(applied.repaired);
     if (!applied.damaged.empty())
         lines << QString()
               << QCoreApplication::translate(
@@ -473,6 +409,17 @@ void MainWindow::applyPatch() {
                                          "toglie la patch.");
     message(applied.damaged.empty() ? QMessageBox::Information : QMessageBox::Warning,
             lines.join(QLatin1Char('\n')));
+}
+
+void MainWindow::showPatched(bool palette, bool classes) {
+    if (palette)
+        paletteTab_->rereadTeam();
+    else
+        paletteTab_->rereadName();
+    if (classes)
+        classTab_->rereadTeam();
+    updateSaveCommands();
+    emit imageChanged();
 }
 
 bool MainWindow::applyFormatPatch(const QString& path) {

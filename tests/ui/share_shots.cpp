@@ -1,7 +1,10 @@
 // vt_ui_share_shots FOLDER: PNGs of the patch and palette commands, to look at them: the corner
-// menu in both languages, the window after a palette import, the questions of a patch applied.
+// menu in both languages, the window after a palette import, the questions of a patch applied,
+// the preview of several patches chosen together. Run with QT_SCALE_FACTOR=2 as well: the
+// previews' names carry the pixel ratio.
 
-#include "fixture.h"
+#include "compare_fixture.h"
+#include "patchfiles.h"
 #include "shots.h"
 
 #include <language.h>
@@ -43,6 +46,48 @@ void Trigger(fixture::Harness& h, const char* name) {
     h.window->findChild<QAction*>(QString::fromLatin1(name))->trigger();
 }
 
+// "Applica patch…" with `patches` chosen: the preview as the window shows it, to `path`.
+bool Shoot_Preview(fixture::Harness& h, const QStringList& patches, const QString& path) {
+    bool shot = false;
+    h.dialogs.duringPreview = [&] {
+        auto* preview = h.window->findChild<QDialog*>(QStringLiteral("dlgAnteprimaPatch"));
+        if (!preview)
+            return;
+        preview->show();
+        QApplication::processEvents();
+        shot = preview->grab().save(path);
+        preview->hide();
+    };
+    h.dialogs.Answer_Files(patches);
+    Trigger(h, "actApplicaPatch");
+    h.dialogs.duringPreview = nullptr;
+    return shot;
+}
+
+// Kits of two teams from a PPF and an IPS patch, one patch already there, and two that give
+// one colour different values.
+bool Shoot_Several_Patches(const QDir& out) {
+    using namespace fixture;
+    Harness h;
+    h.imagePath = h.dir.filePath(QStringLiteral("sample.bin"));
+    if (!vt::Make_Sample_Image(QFile::encodeName(h.imagePath).toStdString()) || !h.Start())
+        return false;
+    const QByteArray image = Read_All(h.imagePath);
+    const QString ratio = QString::number(h.window->devicePixelRatioF());
+    const QString italy = Ppf_File(h.dir.filePath(QStringLiteral("italia-2026.ppf")),
+                                   Kit_Pos(kItaly, 1), Hex("1F00 1F00 FF7F"));
+    const QString czech = Ips_File(h.dir.filePath(QStringLiteral("cechia-trasferta.ips")),
+                                   Kit_Pos(kCzech, 2), Hex("E003 E003 007C 007C"));
+    const QString old = Ppf_File(h.dir.filePath(QStringLiteral("vecchia.ppf")),
+                                 Kit_Pos(kIreland, 1), image.mid(Kit_Pos(kIreland, 1) - 1, 4));
+    const QString blue =
+        Ppf_File(h.dir.filePath(QStringLiteral("italia-blu.ppf")), Kit_Pos(kItaly, 1), Hex("007C"));
+    return Shoot_Preview(h, {italy, czech, old},
+                         out.filePath(QStringLiteral("share-patches-%1x.png").arg(ratio))) &&
+           Shoot_Preview(h, {italy, blue, czech},
+                         out.filePath(QStringLiteral("share-patches-conflict-%1x.png").arg(ratio)));
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -52,6 +97,8 @@ int main(int argc, char* argv[]) {
     if (!folder)
         return 2;
     const QDir& out = *folder;
+    if (!Shoot_Several_Patches(out))
+        return 1;
 
     {
         const auto translators = vt::ui::Install_Translations(QStringLiteral("en"));

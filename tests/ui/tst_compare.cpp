@@ -417,7 +417,7 @@ void CompareTest::previewShowsChanges() {
     vt::ui::ScriptedDialogs dialogs;
     QVERIFY(!dialogs.previewPatch(nullptr, images.request)); // nothing queued: "Annulla"
     dialogs.Answer_Preview(true);
-    QVERIFY(dialogs.previewPatch(nullptr, images.request));
+    QVERIFY(!dialogs.previewPatch(nullptr, images.request)); // conflicts keep "Applica" off
     QCOMPARE(dialogs.previews.size(), std::size_t(2));
     const vt::ui::PatchPreviewShown& seen = dialogs.previews[1];
     QCOMPARE(seen.state, words);
@@ -445,10 +445,11 @@ void CompareTest::previewButtons() {
         PatchState state;
         bool conflicts;
         bool applyIsDefault;
+        bool applies; // "Applica" is on
     };
-    for (const Case& c : {Case{"plain", PatchState::Applicable, false, true},
-                          Case{"other image", PatchState::OtherImage, false, false},
-                          Case{"conflicts", PatchState::Applicable, true, false}}) {
+    for (const Case& c : {Case{"plain", PatchState::Applicable, false, true, true},
+                          Case{"other image", PatchState::OtherImage, false, false, true},
+                          Case{"conflicts", PatchState::Applicable, true, false, false}}) {
         images.request.state = c.state;
         images.request.conflicts = c.conflicts ? QStringList{QStringLiteral("x")} : QStringList();
         PatchPreview preview(images.request);
@@ -464,7 +465,8 @@ void CompareTest::previewButtons() {
         QCOMPARE(preview.result(), int(QDialog::Rejected));
         preview.show();
         QTest::mouseClick(apply, Qt::LeftButton);
-        QCOMPARE(preview.result(), int(QDialog::Accepted));
+        QVERIFY2(preview.result() == int(c.applies ? QDialog::Accepted : QDialog::Rejected),
+                 c.name);
     }
 }
 

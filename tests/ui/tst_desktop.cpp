@@ -113,6 +113,39 @@ QStringList Marked_Texts(const QWidget* page) {
     return texts;
 }
 
+// The corner menu as designed, top to bottom; an entry without a name is a separator.
+struct MenuEntry {
+    const char* name = nullptr; // the action's objectName, or its submenu's
+    const char* text = nullptr;
+    const char* key = "";
+    bool opensDialog = false;
+    bool needsImage = false;
+};
+const MenuEntry kCornerMenu[] = {
+    {"mnuRecenti", "Immagini &recenti"},
+    {"actVerifica", "Veri&fica immagine…", "", true, true},
+    {"actSceltaDat", "Scegli file &DAT…", "", true, true},
+    {},
+    {"actPanoramica", "Pa&noramica squadre", "Ctrl+T"},
+    {"actConfronta", "Confronta &con…", "", true, true},
+    {},
+    {"actEsportaPatch", "Esporta &patch…", "", true, true},
+    {"actPreparaEmulatore", "Prepara per &emulatore…", "", true, true},
+    {"actApplicaPatch", "&Applica patch…", "", true, true},
+    {},
+    {"actEsportaTavolozza", "Esporta ta&volozza…", "", true, true},
+    {"actImportaTavolozza", "&Importa tavolozza…", "", true, true},
+    {},
+    {"mnuLingua", "&Lingua"},
+    {"actEsci", "E&sci", "Ctrl+Q"},
+};
+
+// Every dialog the window has shown so far: messages, and the dialogs left unanswered.
+int Dialogs_Shown(const Harness& h) {
+    return int(h.dialogs.messages.size()) + h.dialogs.unansweredDialogs +
+           h.dialogs.patchExportQuestions;
+}
+
 std::vector<std::uint64_t> Damaged(const QString& path) {
     vt::Image image;
     if (!image.Open_Image(QFile::encodeName(path).toStdString(), vt::OpenMode::MustExist,
@@ -150,6 +183,8 @@ class DesktopTest : public QObject {
     void proof();
     void tickedRepair();
     void saveThroughSheet();
+    void cornerMenu_data();
+    void cornerMenu();
     void english();
     void languageSetting();
 };
@@ -406,7 +441,7 @@ void DesktopTest::check() {
     const QByteArray before = Read_All(h.imagePath);
     QVERIFY(h.Start());
     h.dialogs.Answer_Button(answer);
-    QCOMPARE(Action(h, "actVerifica")->text(), QStringLiteral("Verifica immagine…")); // it asks
+    QCOMPARE(Action(h, "actVerifica")->text(), QStringLiteral("Veri&fica immagine…")); // it asks
     Action(h, "actVerifica")->trigger();
 
     QCOMPARE(h.dialogs.questions.size(), 1u);
@@ -604,6 +639,64 @@ void DesktopTest::saveThroughSheet() {
     QVERIFY(vt::ui::Recent_Images().value(0) == cue);
 }
 
+void DesktopTest::cornerMenu_data() {
+    QTest::addColumn<QStringList>("opened"); // after the start, through Ctrl+O
+    QTest::addColumn<bool>("open");
+    QTest::newRow("as started") << QStringList() << true;
+    QTest::newRow("open failed") << QStringList{QStringLiteral("no/such/folder/other.bin")}
+                                 << false;
+    QTest::newRow("opened again") << QStringList{QStringLiteral("no/such/folder/other.bin"),
+                                                 QStringLiteral("game.bin")}
+                                  << true;
+}
+
+void DesktopTest::cornerMenu() {
+    QFETCH(QStringList, opened);
+    QFETCH(bool, open);
+    Harness h;
+    QVERIFY(h.Start());
+    for (const QString& name : opened) {
+        h.dialogs.Answer(h.dir.filePath(name));
+        QTest::keySequence(h.window.get(), QKeySequence(QStringLiteral("Ctrl+O")));
+    }
+    QCOMPARE(h.window->windowTitle().endsWith(QStringLiteral("nessuna immagine CD aperta")), !open);
+    auto* menu = h.Get<QMenu>(QStringLiteral("mnuComandi"));
+    const QList<QAction*> actions = menu->actions();
+    QCOMPARE(actions.size(), qsizetype(std::size(kCornerMenu)));
+    QStringList texts;
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        const MenuEntry& entry = kCornerMenu[i];
+        QAction* action = actions[i];
+        QCOMPARE(action->isSeparator(), !entry.name);
+        if (!entry.name)
+            continue;
+        const QString name = action->menu() ? action->menu()->objectName() : action->objectName();
+        QCOMPARE(name, QString::fromLatin1(entry.name));
+        QCOMPARE(action->text(), QString::fromUtf8(entry.text));
+        texts << action->text();
+        QVERIFY2(!QKeySequence::mnemonic(action->text()).isEmpty(), entry.name);
+        QCOMPARE(action->text().endsWith(QStringLiteral("…")), entry.opensDialog);
+        QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(entry.key)));
+        // A key works while the menu is closed.
+        QCOMPARE(h.window->actions().contains(action), !action->shortcut().isEmpty());
+        QCOMPARE(action->isEnabled(), open || !entry.needsImage);
+    }
+    QVERIFY2(Clashing_Mnemonics(texts).isEmpty(), qPrintable(texts.join(QStringLiteral(" | "))));
+    if (!open)
+        return;
+
+    // "…" tells the truth: what ends with it shows a dialog, what does not shows none.
+    h.Pick(QStringLiteral("cboSeqSQ"), 0);
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        const MenuEntry& entry = kCornerMenu[i];
+        if (!entry.name || actions[i]->menu() || qstrcmp(entry.name, "actEsci") == 0)
+            continue;
+        const int before = Dialogs_Shown(h);
+        actions[i]->trigger();
+        QVERIFY2((Dialogs_Shown(h) > before) == entry.opensDialog, entry.name);
+    }
+}
+
 void DesktopTest::english() {
     {
         const auto translators = vt::ui::Install_Translations(QStringLiteral("en"));
@@ -615,17 +708,21 @@ void DesktopTest::english() {
                  QStringLiteral("2D kit colour matches"));
         QCOMPARE(h.Get<QPushButton>(QStringLiteral("cmdOpen"))->text().remove(QLatin1Char('&')),
                  QStringLiteral("Open CD Image"));
-        QCOMPARE(Action(h, "actVerifica")->text(), QStringLiteral("Check image…"));
+        QCOMPARE(Action(h, "actVerifica")->text(), QStringLiteral("C&heck image…"));
         // Qt's own buttons follow.
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 
-        // The keys of the English mnemonics stay apart within each tab and the corner menu.
+        // The keys of the English mnemonics stay apart within each tab and the corner menu, where
+        // every entry has one.
         QList<QStringList> groups;
         for (int tab = 0; tab < tabs->count(); ++tab)
             groups << Marked_Texts(tabs->widget(tab));
         groups << QStringList();
-        for (const QAction* action : h.Get<QMenu>(QStringLiteral("mnuComandi"))->actions())
+        for (const QAction* action : h.Get<QMenu>(QStringLiteral("mnuComandi"))->actions()) {
             groups.last() << action->text();
+            QVERIFY2(action->isSeparator() || !QKeySequence::mnemonic(action->text()).isEmpty(),
+                     qPrintable(action->text()));
+        }
         for (const QStringList& texts : groups)
             QVERIFY2(Clashing_Mnemonics(texts).isEmpty(),
                      qPrintable(texts.join(QStringLiteral(" | "))));

@@ -138,7 +138,7 @@ class OverviewTest : public QObject {
         QAction* command = h.window->findChild<QAction*>(QStringLiteral("actPanoramica"));
         QVERIFY(command);
         QVERIFY(h.Get<QMenu>(QStringLiteral("mnuComandi"))->actions().contains(command));
-        QCOMPARE(command->text(), QStringLiteral("Panoramica squadre"));
+        QCOMPARE(command->text(), QStringLiteral("Pa&noramica squadre"));
         QCOMPARE(command->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
 
         Overview o(h);

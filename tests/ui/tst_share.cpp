@@ -1,6 +1,7 @@
 // Patches and palette files from the window's corner menu, driven through the real window.
 
-#include "fixture.h"
+#include "compare_fixture.h"
+#include "patchfiles.h"
 
 #include <artlabel.h>
 
@@ -40,11 +41,6 @@ void Write_File(const QString& path, const QByteArray& content) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray Encoded(const vt::Patch& patch) {
-    const vt::Bytes bytes = vt::Encode_Ppf3(patch);
-    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 // Slot `slot` of the kit shown takes some red, through the sliders and "Modifica Colore", and
@@ -105,6 +101,12 @@ class ShareTest : public QObject {
     void refusedPalettes_data();
     void refusedPalettes();
     void preparedForEmulator();
+    void severalPatchesAreOneSave_data();
+    void severalPatchesAreOneSave();
+    void conflictingPatchesWriteNothing();
+    void patchForAnotherImageAmongSeveral_data();
+    void patchForAnotherImageAmongSeveral();
+    void fileThatIsNoPatchAmongSeveral();
 };
 
 void ShareTest::exportedPatchGivesTheSavedImage_data() {
@@ -615,6 +617,179 @@ void ShareTest::refusedPalettes() {
     Trigger(h, "actEsportaTavolozza");
     QCOMPARE(h.dialogs.requests.size(), requests);
     QVERIFY(Last_Message(h).startsWith(QStringLiteral("Nessuna squadra selezionata")));
+}
+
+void ShareTest::severalPatchesAreOneSave_data() {
+    QTest::addColumn<int>("shown"); // the team shown, with an unsaved edit
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("a team the patches leave alone") << 0 << false;
+    QTest::newRow("a team they change") << kItaly << true;
+}
+
+// Kits of two teams from a PPF and an IPS patch, and a third patch already there: one preview
+// with both teams and each patch's state, then one save with the check bytes of the shared valid
+// sector made for the merged data, which one undo takes back.
+void ShareTest::severalPatchesAreOneSave() {
+    QFETCH(int, shown);
+    QFETCH(bool, asked);
+    Harness h;
+    Make_Sector_Valid(h.imagePath, Italy_Sector());
+    QVERIFY(h.Start());
+    const QByteArray before = Read_All(h.imagePath);
+    const QStringList patches{
+        Ppf_File(h.dir.filePath(QStringLiteral("italia.ppf")), Kit_Pos(kItaly, 1), Hex("1F00")),
+        Ips_File(h.dir.filePath(QStringLiteral("cechia.ips")), Kit_Pos(kCzech, 1) + 2, Hex("E003")),
+        Ppf_File(h.dir.filePath(QStringLiteral("vecchia.ppf")), Kit_Pos(kItaly, 2),
+                 Slot_Bytes(kItaly, 2, 1))};
+    h.Pick(QStringLiteral("cboSeqSQ"), shown);
+    h.Click(QStringLiteral("optByte3"));
+    auto* red = h.Get<QScrollBar>(QStringLiteral("HScroll1"));
+    red->setValue(red->value() == 0 ? 96 : 0);
+    h.Click(QStringLiteral("cmdMod"));
+    const QStringList edited = h.Captions();
+    QVERIFY(h.window->isWindowModified());
+
+    h.dialogs.Answer_Files(patches);
+    h.dialogs.Answer_Preview(true);
+    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+    bool untouchedWhileShown = false;
+    h.dialogs.duringPreview = [&] { untouchedWhileShown = Read_All(h.imagePath) == before; };
+    Trigger(h, "actApplicaPatch");
+
+    QCOMPARE(h.dialogs.previews.size(), 1u);
+    QVERIFY(untouchedWhileShown);
+    const vt::ui::PatchPreviewShown& preview = h.dialogs.previews[0];
+    QVERIFY2(preview.heading.startsWith(QStringLiteral(
+                 "Che cosa cambiano insieme le patch \"italia.ppf\", \"cechia.ips\", "
+                 "\"vecchia.ppf\" nell'immagine CD:")),
+             qPrintable(preview.heading));
+    QVERIFY2(preview.heading.contains(
+                 QStringLiteral("si ricalcolano per i dati uniti: %1.").arg(Italy_Sector())),
+             qPrintable(preview.heading));
+    QCOMPARE(preview.states, QStringList{QStringLiteral("vecchia.ppf: già applicata")});
+    QCOMPARE(preview.teams, (QStringList{Team_Name_2D(kItaly), Team_Name_2D(kCzech)}));
+    QCOMPARE(preview.words, (QStringList{QStringLiteral("1^ Divisa: colori cambiati 1"),
+                                         QStringLiteral("1^ Divisa: colori cambiati 2")}));
+    QVERIFY(preview.conflicts.isEmpty() && preview.canApply);
+
+    QCOMPARE(h.dialogs.saveQuestions.size(), asked ? 1 : 0);
+    const QByteArray after = Read_All(h.imagePath);
+    QCOMPARE(after.mid(Kit_Pos(kItaly, 1) - 1, 2), Hex("1F00"));
+    QCOMPARE(after.mid(Kit_Pos(kCzech, 1) + 1, 2), Hex("E003"));
+    const QByteArray sector =
+        after.mid(Italy_Sector() * qint64(vt::kSectorSize), qint64(vt::kSectorSize));
+    QVERIFY(
+        vt::Check_Sector(vt::ConstSectorBytes(reinterpret_cast<const std::uint8_t*>(sector.data()),
+                                              vt::kSectorSize))
+            .valid);
+    QVERIFY2(Last_Message(h).startsWith(
+                 QStringLiteral("Patch applicate: italia.ppf, cechia.ips, vecchia.ppf\n\n"
+                                "Byte di controllo ricalcolati nel settore %1.")
+                     .arg(Italy_Sector())),
+             qPrintable(Last_Message(h)));
+    QCOMPARE(h.dialogs.messages.back().icon, QMessageBox::Information);
+    QCOMPARE(h.Get<QLabel>(QStringLiteral("statusOutcome"))->text(),
+             QStringLiteral("Patch applicate: italia.ppf, cechia.ips, vecchia.ppf"));
+    // The team shown with its edit keeps it unless the patches wrote it; then it shows theirs.
+    if (asked)
+        QCOMPARE(h.Caption(1), QStringLiteral("1F00"));
+    else
+        QCOMPARE(h.Captions(), edited);
+
+    h.Click(QStringLiteral("cmdAnnullaSalvataggio"));
+    QCOMPARE(Read_All(h.imagePath), before);
+    QVERIFY(!Undo_Enabled(h)); // it was one save
+}
+
+void ShareTest::conflictingPatchesWriteNothing() {
+    Harness h;
+    QVERIFY(h.Start());
+    const QByteArray before = Read_All(h.imagePath);
+    h.Pick(QStringLiteral("cboSeqSQ"), kItaly);
+    const QString red =
+        Ppf_File(h.dir.filePath(QStringLiteral("rosso.ppf")), Kit_Pos(kItaly, 1), Hex("1F00"));
+    // Blue for the same slot, and a colour of Czech's that no other patch sets.
+    vt::Patch blue;
+    blue.records.push_back({quint64(Kit_Pos(kItaly, 1) - 1), {0x00, 0x7C}, {}});
+    blue.records.push_back({quint64(Kit_Pos(kCzech, 2) - 1), {0xE0, 0x03}, {}});
+    const QString bluePath = h.dir.filePath(QStringLiteral("blu.ppf"));
+    Write_File(bluePath, Encoded(blue));
+
+    h.dialogs.Answer_Files({red, bluePath});
+    h.dialogs.Answer_Preview(true); // "Applica", which is off
+    Trigger(h, "actApplicaPatch");
+    QCOMPARE(h.dialogs.previews.size(), 1u);
+    const vt::ui::PatchPreviewShown& preview = h.dialogs.previews[0];
+    QCOMPARE(preview.conflicts,
+             QStringList{Team_Name_2D(kItaly) +
+                         QStringLiteral(", 1^ Divisa, colore 1: rosso.ppf e blu.ppf scrivono "
+                                        "valori diversi")});
+    QVERIFY(!preview.canApply);
+    // What the patches agree on is still shown, and said to be that.
+    QVERIFY2(preview.heading.contains(QStringLiteral("su cui le patch concordano")),
+             qPrintable(preview.heading));
+    QCOMPARE(preview.teams, QStringList{Team_Name_2D(kCzech)});
+    QCOMPARE(preview.words, QStringList{QStringLiteral("2^ Divisa: colori cambiati 1")});
+    QVERIFY(!preview.heading.contains(QStringLiteral("Ctrl+Z")));
+    QCOMPARE(Read_All(h.imagePath), before);
+    QVERIFY(!Undo_Enabled(h));
+    QVERIFY(h.dialogs.messages.empty());
+    QVERIFY(h.dialogs.saveQuestions.isEmpty());
+}
+
+void ShareTest::patchForAnotherImageAmongSeveral_data() {
+    QTest::addColumn<bool>("apply");
+    QTest::newRow("Annulla") << false;
+    QTest::newRow("Applica") << true;
+}
+
+// A patch whose own check says another image is shown with the others, its state named; only
+// "Applica" writes, all of them at once.
+void ShareTest::patchForAnotherImageAmongSeveral() {
+    QFETCH(bool, apply);
+    Harness h;
+    QVERIFY(h.Start());
+    const QByteArray before = Read_All(h.imagePath);
+    const QStringList patches{
+        Ppf_File(h.dir.filePath(QStringLiteral("a.ppf")), Kit_Pos(kItaly, 1), Hex("1F00")),
+        Ppf_File(h.dir.filePath(QStringLiteral("altra.ppf")), Kit_Pos(kCzech, 1), Hex("E003"),
+                 true)};
+    h.dialogs.Answer_Files(patches);
+    h.dialogs.Answer_Preview(apply);
+    Trigger(h, "actApplicaPatch");
+    QCOMPARE(h.dialogs.previews.size(), 1u);
+    const vt::ui::PatchPreviewShown& preview = h.dialogs.previews[0];
+    QCOMPARE(preview.states, QStringList{QStringLiteral("altra.ppf: per un'altra immagine")});
+    QVERIFY2(preview.heading.contains(QStringLiteral("Applicarle comunque?")),
+             qPrintable(preview.heading));
+    QCOMPARE(preview.teams, (QStringList{Team_Name_2D(kItaly), Team_Name_2D(kCzech)}));
+    QCOMPARE(Read_All(h.imagePath) != before, apply);
+    QCOMPARE(Undo_Enabled(h), apply);
+    QCOMPARE(h.dialogs.messages.size(), apply ? 1u : 0u);
+    if (apply) {
+        QCOMPARE(Read_All(h.imagePath).mid(Kit_Pos(kCzech, 1) - 1, 2), Hex("E003"));
+        h.Click(QStringLiteral("cmdAnnullaSalvataggio"));
+        QCOMPARE(Read_All(h.imagePath), before);
+    }
+}
+
+void ShareTest::fileThatIsNoPatchAmongSeveral() {
+    Harness h;
+    QVERIFY(h.Start());
+    const QByteArray before = Read_All(h.imagePath);
+    h.dialogs.Answer_Files(
+        {Ppf_File(h.dir.filePath(QStringLiteral("a.ppf")), Kit_Pos(kItaly, 1), Hex("1F00")),
+         Written_File(h.dir.filePath(QStringLiteral("note.txt")), "maglie nuove")});
+    Trigger(h, "actApplicaPatch");
+    QVERIFY(h.dialogs.previews.empty());
+    QCOMPARE(h.dialogs.messages.size(), 1u);
+    QCOMPARE(h.dialogs.messages[0].icon, QMessageBox::Critical);
+    const QString text = h.dialogs.messages[0].text;
+    QVERIFY2(
+        text.startsWith(QStringLiteral("Patch non applicate: a.ppf, note.txt\nPatch note.txt: ")) &&
+            text.endsWith(QStringLiteral("\nNulla è stato scritto nell'immagine CD.")),
+        qPrintable(text));
+    QCOMPARE(Read_All(h.imagePath), before);
 }
 
 QTEST_MAIN(ShareTest)
