@@ -7,13 +7,14 @@
 #include "hextext.h"
 #include "palette.h"
 #include "patchinfo.h"
-#include "patchmake.h"
 #include "patchmerge.h"
 #include "teamimport.h"
+#include "teamsource.h"
 
 #include <filesystem>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,14 +124,6 @@ std::string Report_Text(const ChangeReport& report, bool changesOnly = false) {
     return out;
 }
 
-// Whether the file at `path` begins as a patch of a format we read.
-bool Is_Patch_File(const std::string& path) {
-    const OpenedSource opened = Open_Source(path);
-    Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, opened.source.size)));
-    return opened.status && opened.source.read(0, head.data(), head.size()) &&
-           Format_Of_Bytes(head) != nullptr;
-}
-
 // The teams that --team and --all name; nullopt after the message.
 std::optional<TeamPick> Team_Pick_Args(const ParsedArgs& args) {
     TeamPick pick;
@@ -173,42 +166,33 @@ int Cmd_Import_Teams(const ParsedArgs& args) {
     const auto options = Save_Options_Arg(args);
     if (!options)
         return kExitUsage;
-    Image image, source;
+    Image image;
     if (int rc = Open_Checked(args.positional[0], image, Access::ReadWrite))
         return rc;
-    // A patch as the source is applied to the image in thought only: its teams are read from
-    // what the image would be.
-    std::optional<MergedPatches> patched;
-    if (Is_Patch_File(args.positional[1])) {
-        patched = Merge_Patches(image, {args.positional[1]}, {});
-        if (!patched->status)
-            return Fail(kExitFailed, "Importazione non riuscita: " + patched->status.error +
+    const std::string& from = args.positional[1];
+    OpenedTeamSource source;
+    if (Is_Patch_File(from)) {
+        source = Patch_Team_Source(image, from);
+        if (!source.source)
+            return Fail(kExitFailed, "Importazione non riuscita: " + source.status.error +
                                          ": nulla è stato scritto");
     } else {
-        if (int rc = Open_Checked(args.positional[1], source, Access::ReadOnly))
+        auto other = std::make_shared<Image>();
+        if (int rc = Open_Checked(from, *other, Access::ReadOnly))
             return rc;
-        if (image.size() != source.size())
-            return Fail(kExitUsage,
-                        "La sorgente non è un'immagine della stessa dimensione né una patch (" +
-                            std::to_string(source.size()) + " e " + std::to_string(image.size()) +
-                            " byte)");
+        source = Image_Team_Source(image, std::move(other));
+        if (!source.source)
+            return Fail(kExitUsage, source.status.error);
     }
-    const auto runs =
-        Team_Import_Runs(patched ? With_Runs(image, patched->runs) : Image_Side(source), *pick);
-    if (!runs)
+    const auto plan = Team_Import_Plan(image, source.source->Side(image), *pick);
+    if (!plan)
         return Fail(kExitFailed,
-                    "Importazione non riuscita: " + runs.error() + ": nulla è stato scritto");
-    const auto changes = Changes_Of_Runs(image, *runs);
-    if (!changes)
-        return Fail(kExitFailed,
-                    "Importazione non riuscita: " + changes.error() + ": nulla è stato scritto");
-    const std::string what =
-        "Squadre da " +
-        Printable_Field(std::filesystem::path(args.positional[1]).filename().string());
-    if (Status saved = Save_Runs(image, std::span<const ByteRun>(*runs), {what, 0, -1}, *options);
+                    "Importazione non riuscita: " + plan.error() + ": nulla è stato scritto");
+    if (Status saved = Save_Runs(image, std::span<const ByteRun>(plan->runs),
+                                 {Team_Import_Title(from), 0, -1}, *options);
         !saved)
         return Fail(kExitFailed, "Salvataggio non riuscito: " + saved.error);
-    return Emit(Report_Text(*changes, true));
+    return Emit(Report_Text(plan->changes, true));
 }
 
 int Cmd_Restore(const ParsedArgs& args) {
@@ -280,7 +264,7 @@ int Cmd_Patch_Info(const ParsedArgs& args) {
     const DescribedPatch described =
         Describe_Patch_File(args.positional[0], against ? &image : nullptr);
     if (!described.info)
-        return Fail(described.needsImage ? kExitUsage : kExitFailed, described.info.error());
+        return Fail(kExitFailed, described.info.error());
     const PatchInfo& info = *described.info;
     if (args.has("--json"))
         return Emit(Report_Json(
@@ -292,6 +276,9 @@ int Cmd_Patch_Info(const ParsedArgs& args) {
         out += "descrizione: " + Printable_Field(*info.description) + "\n";
     if (info.state)
         out += "stato: " + State_Words(*info.state) + "\n";
+    if (info.statedOnly)
+        out += "solo i byte che la patch dà per esteso: quelli che copia da altrove si vedono "
+               "con --image\n";
     return Emit(out + Report_Text(info.changes));
 }
 

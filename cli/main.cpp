@@ -292,7 +292,8 @@ const std::array kCommands{
             "quante modifiche, i settori in cui cambiano solo EDC ed ECC e gli altri byte.\n"
             "  --image IMMAGINE  confronta con IMMAGINE: i valori vecchi sono i suoi, e \"stato:\" "
             "dice se la patch è applicabile, già applicata, applicata in parte o per un'altra "
-            "immagine (xdelta, BPS e IPS si leggono solo così)\n"
+            "immagine; senza --image, di xdelta e BPS si elencano solo i byte che la patch dà per "
+            "esteso, non quelli che copia da altrove\n"
             "  --json            un oggetto JSON {format, description, state, changes, "
             "check_bytes, other}\n",
             kPatchInfoOptions, 1, 1, Cmd_Patch_Info},

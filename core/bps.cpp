@@ -87,12 +87,17 @@ void Put_Int(Bytes& out, std::uint64_t value) {
     }
 }
 
+// Decodes against the image into a sink; or, given `stated`, walks the same actions without an
+// image and hands on what TargetRead gives, the copies and SourceRead skipped.
 class Decoder {
   public:
     Decoder(const ByteSource& patch, const ByteSource& image, ChangeSink& sink)
-        : patch_(patch), image_(image), sink_(sink), in_(patch),
+        : patch_(patch), image_(image), sink_(&sink), in_(patch),
           chunk_(std::size_t(
               std::min<std::uint64_t>(kChunk, std::max<std::uint64_t>(image.size, 1)))) {}
+    Decoder(const ByteSource& patch, const StatedOut& stated)
+        : patch_(patch), image_(kNoImage), stated_(&stated), in_(patch),
+          chunk_(std::size_t(std::min<std::uint64_t>(kChunk, patch.size))) {}
 
     PatchReport Run(const ReadPatchOptions& options) {
         PatchReport report;
@@ -128,6 +133,10 @@ class Decoder {
             return Malformed("i metadati vanno oltre la fine delle azioni");
         if (Status skip = in_.Skip(metadata); !skip)
             return skip;
+        size_ = targetSize;
+        sourceSize_ = sourceSize;
+        if (stated_)
+            return Walk(end, report);
         if (sourceSize != image_.size || targetSize != image_.size)
             return Status::Fail("La patch BPS è per un'immagine di " + N(sourceSize) +
                                 " byte che ne diventa di " + N(targetSize) + "; questa ne ha " +
@@ -140,19 +149,25 @@ class Decoder {
             return Status::Fail("La patch BPS non è per questa immagine: la CRC32 dell'immagine "
                                 "non è quella che la patch si aspetta");
         }
-        size_ = targetSize;
         targetCrc_ = Crc(0, nullptr, 0);
+        if (Status walked = Walk(end, report); !walked)
+            return walked;
+        if (Status flushed = Flush(report); !flushed)
+            return flushed;
+        if (targetCrc_ != Load_Le32(&footer[4]))
+            return Status::Fail("La patch BPS dà un risultato la cui CRC32 non è quella attesa: "
+                                "non è per questa immagine o è danneggiata");
+        return Status::Ok();
+    }
+
+    // Every action, then whether they make the whole target.
+    Status Walk(std::uint64_t end, PatchReport& report) {
         while (in_.position() < end)
             if (Status done = Next_Action(end, report); !done)
                 return done;
         if (written_ + held_ != size_)
             return Malformed("le azioni danno " + N(written_ + held_) + " byte invece di " +
                              N(size_));
-        if (Status flushed = Flush(report); !flushed)
-            return flushed;
-        if (targetCrc_ != Load_Le32(&footer[4]))
-            return Status::Fail("La patch BPS dà un risultato la cui CRC32 non è quella attesa: "
-                                "non è per questa immagine o è danneggiata");
         return Status::Ok();
     }
 
@@ -166,13 +181,21 @@ class Decoder {
         const std::uint64_t out = written_ + held_;
         if (length > size_ - out)
             return Malformed("l'azione al byte " + N(at) + " va oltre la fine del risultato");
-        if (action == kSourceRead)
+        if (action == kSourceRead) {
+            if (out > sourceSize_ || length > sourceSize_ - out)
+                return Malformed("l'azione al byte " + N(at) +
+                                 " legge oltre la fine dell'originale");
+            if (stated_)
+                return Skip(length);
             return Produce(length, report, [&](std::uint8_t* into, std::size_t n, std::uint64_t o) {
                 return image_.read(o, into, n);
             });
+        }
         if (action == kTargetRead) {
             if (length > end - in_.position())
                 return Malformed("l'azione al byte " + N(at) + " va oltre la fine della patch");
+            if (stated_)
+                return State(length);
             return Produce(length, report, [&](std::uint8_t* into, std::size_t n, std::uint64_t) {
                 return in_.Read(into, n);
             });
@@ -192,8 +215,12 @@ class Decoder {
             cursor += step;
         }
         if (action == kSourceCopy) {
-            if (length > image_.size - cursor)
+            if (length > sourceSize_ - cursor)
                 return Malformed("l'azione al byte " + N(at) + " copia da oltre la fine");
+            if (stated_) {
+                cursor += length;
+                return Skip(length);
+            }
             return Produce(length, report, [&](std::uint8_t* into, std::size_t n, std::uint64_t) {
                 const Status read = image_.read(cursor, into, n);
                 cursor += n;
@@ -202,6 +229,10 @@ class Decoder {
         }
         if (cursor >= out)
             return Malformed("l'azione al byte " + N(at) + " copia un byte non ancora scritto");
+        if (stated_) {
+            cursor += length;
+            return Skip(length);
+        }
         // TargetCopy reads what it writes when it overlaps: byte by byte from the held chunk.
         return Produce(length, report, [&](std::uint8_t* into, std::size_t n, std::uint64_t) {
             std::size_t done = 0;
@@ -209,7 +240,7 @@ class Decoder {
                 if (cursor < written_) {
                     const std::size_t m =
                         std::size_t(std::min<std::uint64_t>(n - done, written_ - cursor));
-                    if (Status read = sink_.Read_Target(cursor, into + done, m); !read)
+                    if (Status read = sink_->Read_Target(cursor, into + done, m); !read)
                         return read;
                     done += m;
                     cursor += m;
@@ -221,6 +252,27 @@ class Decoder {
             }
             return Status::Ok();
         });
+    }
+
+    // Without an image: `length` target bytes that come from elsewhere.
+    Status Skip(std::uint64_t length) {
+        written_ += length;
+        return Status::Ok();
+    }
+
+    // Without an image: the next `length` bytes of the patch are target bytes, handed on a
+    // piece at a time.
+    Status State(std::uint64_t length) {
+        while (length > 0) {
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(length, chunk_.size()));
+            if (Status read = in_.Read(chunk_.data(), n); !read)
+                return read;
+            if (Status given = (*stated_)(written_, {chunk_.data(), n}); !given)
+                return given;
+            written_ += n;
+            length -= n;
+        }
+        return Status::Ok();
     }
 
     // Adds `length` target bytes, made by `fill(into, count, offset)` a piece at a time.
@@ -252,7 +304,7 @@ class Decoder {
             std::size_t stop = i + 1;
             while (stop < held_ && image_bytes_[stop] != chunk_[stop])
                 ++stop;
-            if (Status given = sink_.Change(written_ + i, {chunk_.data() + i, stop - i}); !given)
+            if (Status given = sink_->Change(written_ + i, {chunk_.data() + i, stop - i}); !given)
                 return given;
             report.changed += stop - i;
             i = stop;
@@ -262,15 +314,17 @@ class Decoder {
         return Status::Ok();
     }
 
+    static inline const ByteSource kNoImage{};
     const ByteSource& patch_;
     const ByteSource& image_;
-    ChangeSink& sink_;
+    ChangeSink* sink_ = nullptr;
+    const StatedOut* stated_ = nullptr; // walking without an image
     SourceCursor in_;
     Bytes chunk_;               // target bytes from written_ on
     Bytes image_bytes_;         // the image under the chunk
     std::size_t held_ = 0;      // bytes of chunk_ made
     std::uint64_t written_ = 0; // target bytes handed on
-    std::uint64_t size_ = 0;
+    std::uint64_t size_ = 0, sourceSize_ = 0;
     std::uint64_t sourceAt_ = 0, targetAt_ = 0; // the two copy cursors
     std::uint32_t targetCrc_ = 0;
 };
@@ -298,6 +352,10 @@ bool Is_Bps(std::span<const std::uint8_t> head) {
 PatchReport Read_Bps(const ByteSource& patch, const ByteSource& image, ChangeSink& sink,
                      const ReadPatchOptions& options) {
     return Decoder(patch, image, sink).Run(options);
+}
+
+PatchReport Walk_Bps_Stated(const ByteSource& patch, const StatedOut& out) {
+    return Decoder(patch, out).Run({});
 }
 
 Status Write_Bps(const ByteSource& original, const ByteSource& modified, const PatchOut& out) {

@@ -17,6 +17,11 @@ bool Is_Bps(std::span<const std::uint8_t> head);
 PatchReport Read_Bps(const ByteSource& patch, const ByteSource& image, ChangeSink& sink,
                      const ReadPatchOptions& options);
 
+// Checks the patch's own CRC32 and walks its actions without an image: hands on the bytes each
+// TargetRead gives at its target offset; SourceRead, SourceCopy and TargetCopy are checked but not
+// followed.
+PatchReport Walk_Bps_Stated(const ByteSource& patch, const StatedOut& out);
+
 // A linear patch: SourceRead where the bytes are equal, TargetRead where they differ; no metadata.
 Status Write_Bps(const ByteSource& original, const ByteSource& modified, const PatchOut& out);
 

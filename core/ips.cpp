@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -51,84 +55,160 @@ bool Is_Ips(std::span<const std::uint8_t> head) {
     return head.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), head.begin());
 }
 
-PatchReport Read_Ips(const ByteSource& patch, const ByteSource& image, ChangeSink& sink,
-                     const ReadPatchOptions& /*options*/) {
-    PatchReport report;
-    report.unchecked = true;
-    const auto fail = [&report](Status why) {
-        report.status = std::move(why);
-        return report;
-    };
+namespace {
+
+// Each record in the file's order: its offset and its bytes (an RLE record's run spelled out),
+// or only its extent when `withData` is false (the bytes then empty). Checks the file's
+// structure, and that no record writes past `limit` bytes (the image's size; the error names it).
+using RecordEach =
+    std::function<Status(std::uint64_t offset, std::uint64_t size, std::span<const std::uint8_t>)>;
+Status Walk_Records(const ByteSource& patch, std::uint64_t limit, bool withData,
+                    const RecordEach& each) {
     SourceCursor in(patch);
     std::array<std::uint8_t, kMagic.size()> magic{};
     if (patch.size < magic.size() || !in.Read(magic.data(), magic.size()) ||
         !std::equal(kMagic.begin(), kMagic.end(), magic.begin()))
-        return fail(Status::Fail("Non è una patch IPS: il file non comincia con \"PATCH\""));
-    Target target(image);
+        return Status::Fail("Non è una patch IPS: il file non comincia con \"PATCH\"");
+    Bytes data;
     std::uint64_t writes = 0;
     for (std::uint64_t n = 1;; ++n) {
         const std::string where = "il record " + N(n) + " (byte " + N(in.position()) + " del file)";
         std::array<std::uint8_t, 5> head{};
         if (in.left() < kEof.size())
-            return fail(Malformed("manca \"EOF\" alla fine"));
+            return Malformed("manca \"EOF\" alla fine");
         if (Status read = in.Read(head.data(), kEof.size()); !read)
-            return fail(read);
+            return read;
         if (std::equal(kEof.begin(), kEof.end(), head.begin())) {
             if (in.left() == kTruncation)
-                return fail(Status::Fail("La patch IPS accorcia il file (3 byte dopo \"EOF\"): "
-                                         "un'immagine non si accorcia"));
+                return Status::Fail("La patch IPS accorcia il file (3 byte dopo \"EOF\"): "
+                                    "un'immagine non si accorcia");
             if (in.left() > 0)
-                return fail(Malformed(N(in.left()) + " byte dopo \"EOF\" (un record che comincia "
-                                                     "al byte 0x454F46 si legge come \"EOF\")"));
-            break;
+                return Malformed(N(in.left()) + " byte dopo \"EOF\" (un record che comincia "
+                                                "al byte 0x454F46 si legge come \"EOF\")");
+            return Status::Ok();
         }
         if (in.left() < 2)
-            return fail(Malformed(where + " è incompleto"));
+            return Malformed(where + " è incompleto");
         if (Status read = in.Read(head.data() + 3, 2); !read)
-            return fail(read);
+            return read;
         const std::uint64_t offset = Load_Be(head.data(), 3);
         std::uint64_t size = Load_Be(head.data() + 3, 2);
         const bool rle = size == 0;
         std::array<std::uint8_t, 3> run{};
         if (rle) {
             if (in.left() < run.size())
-                return fail(Malformed(where + " è incompleto"));
+                return Malformed(where + " è incompleto");
             if (Status read = in.Read(run.data(), run.size()); !read)
-                return fail(read);
+                return read;
             size = Load_Be(run.data(), 2);
             if (size == 0)
-                return fail(Malformed(where + " ripete un byte zero volte"));
+                return Malformed(where + " ripete un byte zero volte");
         } else if (in.left() < size) {
-            return fail(Malformed(where + " è incompleto"));
+            return Malformed(where + " è incompleto");
         }
-        if (offset + size > image.size)
-            return fail(Status::Fail("La patch IPS scrive fino al byte " + N(offset + size) +
-                                     ", oltre la fine dell'immagine (" + N(image.size) +
-                                     " byte): le patch non allungano l'immagine"));
+        if (offset + size > limit)
+            return Status::Fail("La patch IPS scrive fino al byte " + N(offset + size) +
+                                ", oltre la fine dell'immagine (" + N(limit) +
+                                " byte): le patch non allungano l'immagine");
         if (size > kMaxWrites - writes)
-            return fail(Malformed("i record scrivono più di " + N(kMaxWrites) + " byte"));
+            return Malformed("i record scrivono più di " + N(kMaxWrites) + " byte");
         writes += size;
-        if (Status grown = target.Reach(offset + size); !grown)
-            return fail(grown);
+        if (!withData) {
+            if (Status skip = in.Skip(rle ? 0 : size); !skip)
+                return skip;
+            if (Status given = each(offset, size, {}); !given)
+                return given;
+            continue;
+        }
+        data.resize(std::size_t(size)); // at most kMaxRecord
         if (rle)
-            std::memset(target.at(offset), run[2], std::size_t(size));
-        else if (Status read = in.Read(target.at(offset), std::size_t(size)); !read)
-            return fail(read);
+            std::fill(data.begin(), data.end(), run[2]);
+        else if (Status read = in.Read(data.data(), data.size()); !read)
+            return read;
+        if (Status given = each(offset, size, data); !given)
+            return given;
     }
+}
+
+} // namespace
+
+PatchReport Read_Ips(const ByteSource& patch, const ByteSource& image, ChangeSink& sink,
+                     const ReadPatchOptions& /*options*/) {
+    PatchReport report;
+    report.unchecked = true;
+    Target target(image);
+    report.status = Walk_Records(
+        patch, image.size, true,
+        [&target](std::uint64_t offset, std::uint64_t size, std::span<const std::uint8_t> data) {
+            if (Status grown = target.Reach(offset + size); !grown)
+                return grown;
+            std::copy(data.begin(), data.end(), target.at(offset));
+            return Status::Ok();
+        });
+    if (!report.status)
+        return report;
     // The result's differences from the image, in order.
     const Bytes& now = target.bytes();
     Bytes was(now.size());
-    if (Status read = image.read(0, was.data(), was.size()); !read)
-        return fail(read);
+    if (Status read = image.read(0, was.data(), was.size()); !read) {
+        report.status = read;
+        return report;
+    }
     for (std::size_t i = Next_Difference(was.data(), now.data(), 0, now.size()); i < now.size();
          i = Next_Difference(was.data(), now.data(), i, now.size())) {
         std::size_t stop = i + 1;
         while (stop < now.size() && was[stop] != now[stop])
             ++stop;
-        if (Status given = sink.Change(i, {now.data() + i, stop - i}); !given)
-            return fail(given);
+        if (Status given = sink.Change(i, {now.data() + i, stop - i}); !given) {
+            report.status = given;
+            return report;
+        }
         report.changed += stop - i;
         i = stop;
+    }
+    return report;
+}
+
+PatchReport Walk_Ips_Stated(const ByteSource& patch, const StatedOut& out) {
+    PatchReport report;
+    report.unchecked = true;
+    // Records may come in any order and overlap: where they reach first, then every byte they
+    // write (later records winning), handed on in order. Offsets of three bytes and sizes of
+    // two keep this within the first 16 MiB and a record.
+    constexpr std::uint64_t kNoLimit = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t low = kNoLimit, high = 0;
+    report.status =
+        Walk_Records(patch, kNoLimit, false,
+                     [&](std::uint64_t offset, std::uint64_t size, std::span<const std::uint8_t>) {
+                         low = std::min(low, offset);
+                         high = std::max(high, offset + size);
+                         return Status::Ok();
+                     });
+    if (!report.status || high == 0)
+        return report;
+    try {
+        Bytes now(std::size_t(high - low));
+        std::vector<bool> written(now.size());
+        report.status = Walk_Records(
+            patch, kNoLimit, true,
+            [&](std::uint64_t offset, std::uint64_t, std::span<const std::uint8_t> data) {
+                std::copy(data.begin(), data.end(), now.begin() + std::ptrdiff_t(offset - low));
+                std::fill_n(written.begin() + std::ptrdiff_t(offset - low), data.size(), true);
+                return Status::Ok();
+            });
+        for (std::size_t i = 0; report.status && i < now.size();) {
+            if (!written[i]) {
+                ++i;
+                continue;
+            }
+            std::size_t stop = i + 1;
+            while (stop < now.size() && written[stop])
+                ++stop;
+            report.status = out(low + i, {now.data() + i, stop - i});
+            i = stop;
+        }
+    } catch (const std::bad_alloc&) {
+        report.status = Status::Fail("Memoria insufficiente per leggere la patch");
     }
     return report;
 }

@@ -20,6 +20,10 @@ bool Is_Ips(std::span<const std::uint8_t> head);
 PatchReport Read_Ips(const ByteSource& patch, const ByteSource& image, ChangeSink& sink,
                      const ReadPatchOptions& options);
 
+// Hands on, without an image and in order of offset, every byte the records write (RLE records
+// too), later records winning where they overlap; always `unchecked`.
+PatchReport Walk_Ips_Stated(const ByteSource& patch, const StatedOut& out);
+
 // Fails, handing nothing to `out`, when a byte past the first 16 MiB differs.
 Status Write_Ips(const ByteSource& original, const ByteSource& modified, const PatchOut& out);
 

@@ -135,16 +135,34 @@ bool Is_Ppf(std::span<const std::uint8_t> head) {
 
 std::span<const PatchFormatInfo> Patch_Formats() {
     static const std::array<PatchFormatInfo, 4> kFormats = {{
-        {PatchFormat::Ppf, "ppf", {".ppf"}, "PPF", Is_Ppf, nullptr, nullptr},
+        {PatchFormat::Ppf, "ppf", {".ppf"}, "PPF", Is_Ppf, nullptr, nullptr, nullptr, false},
         {PatchFormat::Xdelta,
          "xdelta",
          {".xdelta", ".vcdiff", ".xd3"},
          "xdelta (VCDIFF)",
          Is_Vcdiff,
          Read_Vcdiff,
-         Write_Vcdiff},
-        {PatchFormat::Bps, "bps", {".bps"}, "BPS", Is_Bps, Read_Bps, Write_Bps},
-        {PatchFormat::Ips, "ips", {".ips"}, "IPS", Is_Ips, Read_Ips, Write_Ips},
+         Write_Vcdiff,
+         Walk_Vcdiff_Stated,
+         true},
+        {PatchFormat::Bps,
+         "bps",
+         {".bps"},
+         "BPS",
+         Is_Bps,
+         Read_Bps,
+         Write_Bps,
+         Walk_Bps_Stated,
+         true},
+        {PatchFormat::Ips,
+         "ips",
+         {".ips"},
+         "IPS",
+         Is_Ips,
+         Read_Ips,
+         Write_Ips,
+         Walk_Ips_Stated,
+         false},
     }};
     return kFormats;
 }

@@ -106,6 +106,14 @@ struct PatchReport {
 using PatchReader = PatchReport (*)(const ByteSource& patch, const ByteSource& image,
                                     ChangeSink& sink, const ReadPatchOptions& options);
 
+// Bytes a patch gives outright, `bytes` at the 0-based target `offset`; a failure stops the walk.
+using StatedOut = std::function<Status(std::uint64_t offset, std::span<const std::uint8_t> bytes)>;
+
+// Walks `patch` without an image and hands on the bytes it gives outright (not those it copies
+// from elsewhere), in ascending order of offset, never overlapping; checks whatever of the patch
+// can be checked without the image (its structure, its own checksum). `status`, `names` are set.
+using StatedWalker = PatchReport (*)(const ByteSource& patch, const StatedOut& out);
+
 // Hands on the patch's bytes as they are made; a failure stops the writer.
 using PatchOut = std::function<Status(std::span<const std::uint8_t> bytes)>;
 
@@ -121,8 +129,10 @@ struct PatchFormatInfo {
     std::vector<std::string_view> extensions; // lower case, dot included; the first is the usual
     std::string_view display;                 // for dialogs' filters and messages
     bool (*detect)(std::span<const std::uint8_t> head); // from the file's first kPatchHeadBytes
-    PatchReader read;  // null for PPF, which keeps its own reader (undo data, block check)
-    PatchWriter write; // null for PPF, likewise
+    PatchReader read;    // null for PPF, which keeps its own reader (undo data, block check)
+    PatchWriter write;   // null for PPF, likewise
+    StatedWalker stated; // null for PPF
+    bool copies;         // may copy bytes from elsewhere: what it states is not all it changes
 };
 
 inline constexpr std::size_t kPatchHeadBytes = 8; // bytes that tell the formats apart

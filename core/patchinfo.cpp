@@ -20,6 +20,7 @@ namespace vt {
 namespace {
 
 constexpr std::uint64_t kWindowBytes = std::uint64_t(16) << 20; // image bytes looked at per pass
+constexpr std::uint64_t kStatedReach = std::uint64_t(2) << 30;  // bytes: twice the largest CD
 
 // The stretch of the image that holds every field of the game: their bytes are kept whole while
 // the patch is walked, so that a change's old and new values can be named afterwards.
@@ -35,7 +36,65 @@ struct FieldZone {
         nowKnown.assign(end - begin, 0);
         oldKnown = nowKnown;
     }
+    FieldZone(const FieldZone&) = delete; // its readers point at it
     bool holds(std::uint64_t offset) const { return offset >= begin && offset < end; }
+
+    // A byte the patch writes: its new value, and its old one when the patch carries it.
+    void Note(std::uint64_t at, std::uint8_t value, const std::uint8_t* was) {
+        if (!holds(at))
+            return;
+        now[at - begin] = value;
+        nowKnown[at - begin] = 1;
+        if (was) {
+            old[at - begin] = *was;
+            oldKnown[at - begin] = 1;
+        }
+    }
+
+    // The bytes before the patch: the image's; without one, the old values kept, or unknown.
+    SideReader Before(const Image* image) const {
+        return
+            [this, image](std::uint64_t offset, std::size_t count) -> Result<std::optional<Bytes>> {
+                if (image) {
+                    ReadResult read = image->Read_Bytes(ImagePos(offset + 1), count);
+                    if (!read.status)
+                        return read.status;
+                    return std::optional<Bytes>(std::move(read.bytes));
+                }
+                Bytes bytes(count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::uint64_t at = offset + i;
+                    if (!holds(at) || !oldKnown[at - begin])
+                        return std::optional<Bytes>();
+                    bytes[i] = old[at - begin];
+                }
+                return std::optional<Bytes>(std::move(bytes));
+            };
+    }
+
+    // The bytes after it: the new values kept, over the image's; without an image, unknown
+    // unless every byte was kept.
+    SideReader After(const Image* image) const {
+        return
+            [this, image](std::uint64_t offset, std::size_t count) -> Result<std::optional<Bytes>> {
+                Bytes bytes(count, 0);
+                if (image) {
+                    ReadResult read = image->Read_Bytes(ImagePos(offset + 1), count);
+                    if (!read.status)
+                        return read.status;
+                    bytes = std::move(read.bytes);
+                }
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::uint64_t at = offset + i;
+                    const bool known = holds(at) && nowKnown[at - begin];
+                    if (known)
+                        bytes[i] = now[at - begin];
+                    else if (!image)
+                        return std::optional<Bytes>();
+                }
+                return std::optional<Bytes>(std::move(bytes));
+            };
+    }
 };
 
 } // namespace
@@ -152,44 +211,8 @@ Result<PatchInfo> Describe_Ppf(const PatchFile& patch, const Image* image) {
         const bool hasUndo = patch.header().hasUndo;
         std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches; // changed, in order
         std::uint64_t written = 0, holding = 0, differing = 0, differingHeld = 0, neither = 0;
-        // Kept for the collector, which reads a change's values after the walk.
-        const SideReader before = [&](std::uint64_t offset,
-                                      std::size_t count) -> Result<std::optional<Bytes>> {
-            if (image) {
-                ReadResult read = image->Read_Bytes(ImagePos(offset + 1), count);
-                if (!read.status)
-                    return read.status;
-                return std::optional<Bytes>(std::move(read.bytes));
-            }
-            Bytes bytes(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint64_t at = offset + i;
-                if (!zone.holds(at) || !zone.oldKnown[at - zone.begin])
-                    return std::optional<Bytes>();
-                bytes[i] = zone.old[at - zone.begin];
-            }
-            return std::optional<Bytes>(std::move(bytes));
-        };
-        const SideReader after = [&](std::uint64_t offset,
-                                     std::size_t count) -> Result<std::optional<Bytes>> {
-            Bytes bytes(count, 0);
-            if (image) {
-                ReadResult read = image->Read_Bytes(ImagePos(offset + 1), count);
-                if (!read.status)
-                    return read.status;
-                bytes = std::move(read.bytes);
-            }
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint64_t at = offset + i;
-                const bool known = zone.holds(at) && zone.nowKnown[at - zone.begin];
-                if (known)
-                    bytes[i] = zone.now[at - zone.begin];
-                else if (!image)
-                    return std::optional<Bytes>();
-            }
-            return std::optional<Bytes>(std::move(bytes));
-        };
-        ChangeCollector collector(before, after, imageSize);
+        // The zone is kept for the collector, which reads a change's values after the walk.
+        ChangeCollector collector(zone.Before(image), zone.After(image), imageSize);
 
         if (Status walked = Walk_Ppf(
                 patch, image,
@@ -198,14 +221,7 @@ Result<PatchInfo> Describe_Ppf(const PatchFile& patch, const Image* image) {
                     stretches.clear();
                     for (std::size_t i = 0; i < now.size(); ++i) {
                         const std::uint64_t at = from + i;
-                        if (zone.holds(at)) {
-                            zone.now[at - zone.begin] = now[i];
-                            zone.nowKnown[at - zone.begin] = 1;
-                            if (hasUndo) {
-                                zone.old[at - zone.begin] = old[i];
-                                zone.oldKnown[at - zone.begin] = 1;
-                            }
-                        }
+                        zone.Note(at, now[i], hasUndo ? &old[i] : nullptr);
                         ++written;
                         const bool differs = hasUndo ? old[i] != now[i] : true;
                         const bool holds = image && held[i] == now[i];
@@ -284,18 +300,28 @@ Result<bool> Image_Is_Bps_Target(const ByteSource& patch, const Image& image) {
     return std::uint32_t(crc) == target;
 }
 
-} // namespace
-
-Result<PatchInfo> Describe_Format_Patch(const ByteSource& patch, const Image& image,
-                                        std::uint64_t maxChangedBytes) {
+// A patch that is not PPF, told by its first bytes: `format`, and its info with the format named.
+Result<PatchInfo> Info_Of_Format(const ByteSource& patch, const PatchFormatInfo*& format) {
     Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, patch.size)));
     if (Status read = patch.read(0, head.data(), head.size()); !read)
         return read;
-    const PatchFormatInfo* format = Format_Of_Bytes(head);
+    format = Format_Of_Bytes(head);
     if (!format || !format->read)
         return Status::Fail("Non è una patch xdelta, BPS o IPS");
     PatchInfo info;
     info.format = std::string(format->name);
+    return info;
+}
+
+} // namespace
+
+Result<PatchInfo> Describe_Format_Patch(const ByteSource& patch, const Image& image,
+                                        std::uint64_t maxChangedBytes) {
+    const PatchFormatInfo* format = nullptr;
+    auto started = Info_Of_Format(patch, format);
+    if (!started)
+        return started;
+    PatchInfo info = std::move(started).value();
     try {
         const ByteSource source = Image_Source(image);
         ChangeList changes(source, std::size_t(maxChangedBytes));
@@ -341,6 +367,45 @@ Result<PatchInfo> Describe_Format_Patch(const ByteSource& patch, const Image& im
     return info;
 }
 
+Result<PatchInfo> Describe_Stated(const ByteSource& patch) {
+    const PatchFormatInfo* format = nullptr;
+    auto started = Info_Of_Format(patch, format);
+    if (!started)
+        return started;
+    PatchInfo info = std::move(started).value();
+    info.statedOnly = format->copies;
+    try {
+        FieldZone zone;
+        // Every stated byte is taken as written, as a PPF patch's are without undo data; with
+        // no image to say otherwise, every sector is one of the disc's own.
+        constexpr std::uint64_t kEverySector = UINT64_MAX / kSectorSize * kSectorSize;
+        ChangeCollector collector(zone.Before(nullptr), zone.After(nullptr), kEverySector);
+        const PatchReport report =
+            format->stated(patch, [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+                // An xdelta RUN makes many bytes of few: a bound keeps a small patch from
+                // keeping the walk busy for hours.
+                if (offset > kStatedReach || bytes.size() > kStatedReach - offset)
+                    return Status::Fail("La patch scrive oltre i primi " +
+                                        std::to_string(kStatedReach >> 30) +
+                                        " GiB, più di quanti ne abbia un'immagine di CD");
+                for (std::size_t i = 0; i < bytes.size(); ++i)
+                    zone.Note(offset + i, bytes[i], nullptr);
+                return collector.Add(offset, bytes.size());
+            });
+        if (!report.status)
+            return report.status;
+        if (!report.names.empty())
+            info.description = report.names;
+        auto collected = collector.Finish();
+        if (!collected)
+            return collected.status();
+        info.changes = std::move(collected).value();
+    } catch (const std::bad_alloc&) {
+        return Status::Fail("Memoria insufficiente per leggere la patch");
+    }
+    return info;
+}
+
 DescribedPatch Describe_Patch_File(const std::string& path, const Image* image) {
     DescribedPatch described;
     const OpenedSource opened = Open_Source(path);
@@ -371,13 +436,13 @@ DescribedPatch Describe_Patch_File(const std::string& path, const Image* image) 
         described.info = Describe_Ppf(*ppf.patch, image);
         return described;
     }
-    if (!image) {
-        described.needsImage = true;
-        described.info = Status::Fail("Una patch " + std::string(format->display) +
-                                      " si legge solo sull'immagine a cui si applica (--image)");
+    if (image) {
+        described.info = Describe_Format_Patch(source, *image);
         return described;
     }
-    described.info = Describe_Format_Patch(source, *image);
+    described.info = Describe_Stated(source);
+    if (!described.info) // named as PPF's failures are
+        described.info = Status::Fail(Quoted(path) + ": " + described.info.error());
     return described;
 }
 

@@ -22,6 +22,8 @@ struct PatchInfo {
     std::string format;                     // "ppf1", "ppf2", "ppf3", "xdelta", "bps", "ips"
     std::optional<std::string> description; // as the patch gives it
     std::optional<PatchState> state;        // only against an image
+    bool statedOnly = false; // read without the image, of a format that also copies from it:
+                             // only the bytes the patch gives outright are in `changes`
     ChangeReport changes;
 };
 
@@ -47,13 +49,16 @@ Result<PatchInfo> Describe_Ppf(const PatchFile& patch, const Image* image);
 Result<PatchInfo> Describe_Format_Patch(const ByteSource& patch, const Image& image,
                                         std::uint64_t maxChangedBytes = std::uint64_t(256) << 20);
 
-// A patch file of any format, told by its content. Without an image only PPF can be read (the
-// other formats copy from the image); `unreadable` tells a file that cannot be read from one
-// that is no patch.
+// The same without an image: the bytes the patch gives outright (IPS: every record; BPS:
+// TargetRead; xdelta: ADD and RUN), each taken as written, with old values unknown. Memory stays
+// bounded whatever the patch; a malformed one fails, as does one giving bytes past 2 GiB.
+Result<PatchInfo> Describe_Stated(const ByteSource& patch);
+
+// A patch file of any format, told by its content, against `image` or, when it is null, as the
+// patch alone says; `unreadable` tells a file that cannot be read from one that is no patch.
 struct DescribedPatch {
     Result<PatchInfo> info = Status::Fail("");
     bool unreadable = false;
-    bool needsImage = false; // a format that cannot be read without the image
 };
 DescribedPatch Describe_Patch_File(const std::string& path, const Image* image);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <new>
 
@@ -18,11 +19,63 @@ namespace vt {
 
 namespace {
 
-struct Change {
-    std::uint8_t value;
-    std::size_t patch;       // 0-based
-    bool conflicted = false; // another patch gives it another value: left out of the runs
+// One changed byte, packed so that a merge holds eight bytes for each.
+class Change {
+  public:
+    static constexpr std::size_t kMaxPatches = (std::size_t(1) << 15) - 1;
+    static constexpr std::uint64_t kMaxOffset = (std::uint64_t(1) << 40) - 1;
+
+    Change(std::uint64_t offset, std::size_t patch, std::uint8_t value)
+        : packed_(offset << 24 | std::uint64_t(patch) << 8 | value) {}
+    std::uint64_t offset() const { return packed_ >> 24; }
+    std::size_t patch() const { return std::size_t(packed_ >> 8 & kMaxPatches); } // 0-based
+    std::uint8_t value() const { return std::uint8_t(packed_); }
+    // Another patch gives it another value: left out of the runs.
+    bool conflicted() const { return (packed_ & kConflicted) != 0; }
+    void Mark_Conflicted() { packed_ |= kConflicted; }
+
+  private:
+    static constexpr std::uint64_t kConflicted = std::uint64_t(1) << 23;
+    std::uint64_t packed_;
 };
+
+// Folds the changes from `from` on (one patch's, in the order it gives them) into those before
+// it (sorted, one per offset). Within the patch the last value of a byte stands, as applying it
+// alone does; against earlier patches the same value is held once, another wins with
+// `laterWins`, else the first stays, marked, and `conflict` hears of the pair.
+void Fold_Changes(std::vector<Change>& changes, std::size_t from, bool laterWins,
+                  const std::function<void(const Change& first, const Change& later)>& conflict) {
+    const auto byOffset = [](const Change& a, const Change& b) { return a.offset() < b.offset(); };
+    const auto begin = changes.begin() + std::ptrdiff_t(from);
+    std::stable_sort(begin, changes.end(), byOffset);
+    std::size_t end = from;
+    for (std::size_t i = from; i < changes.size(); ++i) {
+        if (end > from && changes[end - 1].offset() == changes[i].offset())
+            changes[end - 1] = changes[i];
+        else
+            changes[end++] = changes[i];
+    }
+    changes.erase(changes.begin() + std::ptrdiff_t(end), changes.end());
+    std::inplace_merge(changes.begin(), changes.begin() + std::ptrdiff_t(from), changes.end(),
+                       byOffset);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (kept > 0 && changes[kept - 1].offset() == changes[i].offset()) {
+            Change& first = changes[kept - 1];
+            if (first.value() == changes[i].value())
+                continue;
+            if (laterWins) {
+                first = changes[i];
+            } else {
+                conflict(first, changes[i]);
+                first.Mark_Conflicted();
+            }
+            continue;
+        }
+        changes[kept++] = changes[i];
+    }
+    changes.erase(changes.begin() + std::ptrdiff_t(kept), changes.end());
+}
 
 // Whether the byte at `offset` is a check byte of a sector valid in the image: those are made
 // anew for the merged data, so no patch's own can stand.
@@ -82,10 +135,15 @@ std::string Patch_Name(const std::string& path) {
 MergedPatches Merge_Patches(const Image& image, const std::vector<std::string>& patches,
                             const MergeOptions& options) {
     MergedPatches merged;
-    std::map<std::uint64_t, Change> changes;
+    if (patches.size() > Change::kMaxPatches) {
+        merged.status = Status::Fail("troppe patch da unire insieme");
+        return merged;
+    }
+    std::vector<Change> changes;
     ValidSectors valid(image);
     try {
         for (std::size_t p = 0; p < patches.size(); ++p) {
+            const std::size_t before = changes.size();
             const std::string name = Patch_Name(patches[p]);
             const auto failed = [&](Status status, bool otherImage) {
                 merged.status = Status::Fail("Patch " + name + ": " + status.error, status.kind);
@@ -100,19 +158,21 @@ MergedPatches Merge_Patches(const Image& image, const std::vector<std::string>& 
                     return check.status();
                 if (*check)
                     return Status::Ok();
-                auto [it, fresh] = changes.try_emplace(offset, Change{value, p});
-                if (!fresh && it->second.value != value) {
-                    if (options.laterWins) {
-                        it->second = {value, p};
-                    } else {
-                        it->second.conflicted = true;
-                        if (std::string conflict = Field_Name(offset) + ": " +
-                                                   Patch_Name(patches[it->second.patch]) + " e " +
+                if (offset > Change::kMaxOffset || changes.size() - before >= kMaxMergedBytes)
+                    return Status::Fail("le patch cambiano troppi byte per unirle");
+                changes.emplace_back(offset, p, value);
+                return Status::Ok();
+            };
+            // The patch's changes joined with those before it, its conflicts named.
+            const auto fold = [&] {
+                Fold_Changes(
+                    changes, before, options.laterWins, [&](const Change& first, const Change&) {
+                        if (std::string conflict = Field_Name(first.offset()) + ": " +
+                                                   Patch_Name(patches[first.patch()]) + " e " +
                                                    name + " scrivono valori diversi";
                             merged.conflicts.empty() || merged.conflicts.back() != conflict)
                             merged.conflicts.push_back(std::move(conflict)); // a field once
-                    }
-                }
+                    });
                 if (changes.size() > kMaxMergedBytes)
                     return Status::Fail("le patch cambiano troppi byte per unirle");
                 return Status::Ok();
@@ -145,6 +205,8 @@ MergedPatches Merge_Patches(const Image& image, const std::vector<std::string>& 
                         });
                     !walked)
                     return failed(walked, false);
+                if (Status folded = fold(); !folded)
+                    return failed(folded, false);
                 continue;
             }
             const ByteSource source = Image_Source(image);
@@ -156,15 +218,18 @@ MergedPatches Merge_Patches(const Image& image, const std::vector<std::string>& 
                 for (std::size_t i = 0; i < run.bytes.size(); ++i)
                     if (Status s = add(run.offset + i, run.bytes[i]); !s)
                         return failed(s, false);
+            if (Status folded = fold(); !folded)
+                return failed(folded, false);
         }
     } catch (const std::bad_alloc&) {
         merged.status = Status::Fail("Memoria insufficiente per unire le patch");
         return merged;
     }
     try {
-        for (const auto& [offset, change] : changes) {
-            if (change.conflicted)
+        for (const Change& change : changes) {
+            if (change.conflicted())
                 continue;
+            const std::uint64_t offset = change.offset();
             const std::uint64_t sector = offset / kSectorSize;
             if (merged.checkSectors.empty() || merged.checkSectors.back() != sector) {
                 auto whole = valid.Valid(sector);
@@ -178,11 +243,11 @@ MergedPatches Merge_Patches(const Image& image, const std::vector<std::string>& 
             if (!merged.runs.empty()) {
                 ByteRun& last = merged.runs.back();
                 if (std::uint64_t(last.position - 1) + last.bytes.size() == offset) {
-                    last.bytes.push_back(change.value);
+                    last.bytes.push_back(change.value());
                     continue;
                 }
             }
-            merged.runs.push_back({ImagePos(offset + 1), Bytes{change.value}});
+            merged.runs.push_back({ImagePos(offset + 1), Bytes{change.value()}});
         }
     } catch (const std::bad_alloc&) {
         merged = {};

@@ -70,17 +70,22 @@ Result<std::vector<ByteRun>> Team_Import_Runs(const SideReader& source, const Te
     return runs;
 }
 
-Result<RestorePlan> Restore_Plan(const Image& image, const TeamPick& pick) {
-    const auto original = Original_Side(image);
-    if (!original)
-        return original.status();
-    auto runs = Team_Import_Runs(*original, pick);
+Result<TeamPlan> Team_Import_Plan(const Image& image, const SideReader& source,
+                                  const TeamPick& pick) {
+    auto runs = Team_Import_Runs(source, pick);
     if (!runs)
         return runs.status();
     auto changes = Changes_Of_Runs(image, *runs);
     if (!changes)
         return changes.status();
-    return RestorePlan{std::move(runs).value(), std::move(changes).value()};
+    return TeamPlan{std::move(runs).value(), std::move(changes).value()};
+}
+
+Result<TeamPlan> Restore_Plan(const Image& image, const TeamPick& pick) {
+    const auto original = Original_Side(image);
+    if (!original)
+        return original.status();
+    return Team_Import_Plan(image, *original, pick);
 }
 
 Result<SideReader> Original_Side(const Image& image) {
@@ -119,22 +124,36 @@ SideReader With_Runs(const Image& image, const std::vector<ByteRun>& runs) {
             ReadResult read = image.Read_Bytes(ImagePos(offset + 1), count);
             if (!read.status)
                 return read.status;
-            for (const ByteRun& run : runs) {
-                const std::uint64_t begin = std::uint64_t(run.position - 1);
-                for (std::size_t i = 0; i < run.bytes.size(); ++i)
+            // From the last run that begins at or before `offset`: runs do not overlap.
+            auto it = std::upper_bound(runs.begin(), runs.end(), offset,
+                                       [](std::uint64_t at, const ByteRun& run) {
+                                           return at < std::uint64_t(run.position - 1);
+                                       });
+            if (it != runs.begin())
+                --it;
+            for (; it != runs.end() && std::uint64_t(it->position - 1) < offset + count; ++it) {
+                const std::uint64_t begin = std::uint64_t(it->position - 1);
+                for (std::size_t i = 0; i < it->bytes.size(); ++i)
                     if (begin + i >= offset && begin + i < offset + count)
-                        read.bytes[std::size_t(begin + i - offset)] = run.bytes[i];
+                        read.bytes[std::size_t(begin + i - offset)] = it->bytes[i];
             }
             return std::optional<Bytes>(std::move(read.bytes));
         };
 }
 
 Result<ChangeReport> Changes_Of_Runs(const Image& image, const std::vector<ByteRun>& runs) {
+    const auto byPosition = [](const ByteRun& a, const ByteRun& b) {
+        return a.position < b.position;
+    };
+    // A patch's changes come in order already: no copy of them.
+    std::vector<ByteRun> copy;
+    if (!std::is_sorted(runs.begin(), runs.end(), byPosition)) {
+        copy = runs;
+        std::sort(copy.begin(), copy.end(), byPosition);
+    }
+    const std::vector<ByteRun>& sorted = copy.empty() ? runs : copy;
     const SideReader before = Image_Side(image);
-    const SideReader after = With_Runs(image, runs);
-    std::vector<ByteRun> sorted = runs;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const ByteRun& a, const ByteRun& b) { return a.position < b.position; });
+    const SideReader after = With_Runs(image, sorted);
     ChangeCollector collector(before, after,
                               std::uint64_t(std::max<std::int64_t>(image.size(), 0)));
     for (const ByteRun& run : sorted) {

@@ -30,18 +30,27 @@ Result<SideReader> Original_Side(const Image& image);
 // The image as it stands, read in blocks; a read past its end fails.
 SideReader Image_Side(const Image& image);
 
-// Putting back the picked fields as they were before the journal's first save of each: the runs
-// and what they change. `changes.count()` is 0 when all is as it was. "restore" and the
-// window's "Ripristina originale" both take it, then save the runs as one save.
-struct RestorePlan {
+// A copy of teams planned: the runs to save as one save and what they change in the image.
+// `changes.count()` is 0 when the image already holds what the source does.
+struct TeamPlan {
     std::vector<ByteRun> runs;
     ChangeReport changes;
 };
-Result<RestorePlan> Restore_Plan(const Image& image, const TeamPick& pick);
 
-// The image as it would be after `runs`, read through them.
+// The picked fields as `source` holds them, copied into `image`: "import-teams" and the
+// window's "Importa squadre selezionate" both take it, then save the runs. Fails as
+// Team_Import_Runs does.
+Result<TeamPlan> Team_Import_Plan(const Image& image, const SideReader& source,
+                                  const TeamPick& pick);
+
+// Putting back the picked fields as they were before the journal's first save of each. "restore"
+// and the window's "Ripristina originale" both take it, then save the runs as one save.
+Result<TeamPlan> Restore_Plan(const Image& image, const TeamPick& pick);
+
+// The image as it would be after `runs` (in increasing order of position, none overlapping),
+// read through them; both must outlive the reader.
 SideReader With_Runs(const Image& image, const std::vector<ByteRun>& runs);
-// What `runs` would change in the image, in the game's terms.
+// What `runs` (none overlapping, in any order) would change in the image, in the game's terms.
 Result<ChangeReport> Changes_Of_Runs(const Image& image, const std::vector<ByteRun>& runs);
 
 } // namespace vt

@@ -1,6 +1,8 @@
+// The VCDIFF reader: the header, each window's sections and instructions, checked and decoded.
 #include "vcdiff.h"
 
 #include "byteorder.h"
+#include "vcdiffcodec.h"
 
 #include <algorithm>
 #include <array>
@@ -10,24 +12,18 @@
 #include <thread>
 #include <vector>
 
-#include <lzma.h>
 #include <zlib.h>
 
 namespace vt {
 
-namespace {
+using namespace vcdiff;
 
-constexpr std::array<std::uint8_t, 3> kMagic = {0xD6, 0xC3, 0xC4};
-constexpr std::uint8_t kVersion = 0x00;
+namespace {
 
 // Header indicator bits.
 constexpr std::uint8_t kHdrSecondary = 0x01;
 constexpr std::uint8_t kHdrCodeTable = 0x02;
 constexpr std::uint8_t kHdrAppHeader = 0x04; // xdelta3
-// Window indicator bits.
-constexpr std::uint8_t kWinSource = 0x01;
-constexpr std::uint8_t kWinTarget = 0x02;
-constexpr std::uint8_t kWinAdler = 0x04; // xdelta3
 // Delta indicator bits, one per section: data, instructions, addresses.
 constexpr std::array<std::uint8_t, 3> kSectionComp = {0x01, 0x02, 0x04};
 constexpr std::array<const char*, 3> kSectionName = {"dei dati", "delle istruzioni",
@@ -40,65 +36,15 @@ constexpr std::uint8_t kFgk = 16;
 constexpr std::uint64_t kMaxDelta = kVcdiffMaxWindow + (1 << 20);    // bytes of one encoding
 constexpr std::uint64_t kMaxSections = kVcdiffMaxWindow + (1 << 20); // decompressed, per window
 constexpr std::uint64_t kSectionSlack = 1 << 12; // bytes a small window's sections may add
-// Memory one LZMA stream may use: xdelta3 asks for far less; a dictionary of gigabytes, which no
-// xdelta3 writes, would let a small patch fill them.
-constexpr std::uint64_t kLzmaMemory = std::uint64_t(96) << 20;
-constexpr std::size_t kAppHeaderShown = 200;   // characters
-constexpr std::size_t kCompareBytes = 1 << 20; // bytes of image read at a time
-constexpr std::size_t kSourceCache = 1 << 16;  // bytes of a segment kept between copies
-constexpr int kMaxIntBytes = 10;               // of a 64-bit integer
+constexpr std::size_t kAppHeaderShown = 200;     // characters
+constexpr std::size_t kCompareBytes = 1 << 20;   // bytes of image read at a time
+constexpr std::size_t kSourceCache = 1 << 16;    // bytes of a segment kept between copies
 
 constexpr std::size_t kNear = 4;       // near cache slots
 constexpr std::size_t kSame = 3 * 256; // same cache slots
 constexpr std::uint8_t kModeSelf = 0;
 constexpr std::uint8_t kModeHere = 1;
 constexpr std::uint8_t kModeFirstSame = 2 + kNear;
-
-enum Kind : std::uint8_t { kNoop = 0, kAdd = 1, kRun = 2, kCopy = 3 };
-
-struct Half {
-    Kind kind = kNoop;
-    std::uint8_t size = 0; // 0: the size follows in the instructions
-    std::uint8_t mode = 0;
-};
-struct Code {
-    Half first, second;
-};
-using CodeTable = std::array<Code, 256>;
-
-// The default code table, built as the RFC lays it out.
-CodeTable Default_Code_Table() {
-    CodeTable table{};
-    std::size_t i = 0;
-    table[i++] = {{kRun, 0, 0}, {}};
-    table[i++] = {{kAdd, 0, 0}, {}};
-    for (std::uint8_t size = 1; size <= 17; ++size)
-        table[i++] = {{kAdd, size, 0}, {}};
-    for (std::uint8_t mode = 0; mode <= 8; ++mode) {
-        table[i++] = {{kCopy, 0, mode}, {}};
-        for (std::uint8_t size = 4; size <= 18; ++size)
-            table[i++] = {{kCopy, size, mode}, {}};
-    }
-    for (std::uint8_t mode = 0; mode <= 5; ++mode)
-        for (std::uint8_t add = 1; add <= 4; ++add)
-            for (std::uint8_t copy = 4; copy <= 6; ++copy)
-                table[i++] = {{kAdd, add, 0}, {kCopy, copy, mode}};
-    for (std::uint8_t mode = 6; mode <= 8; ++mode)
-        for (std::uint8_t add = 1; add <= 4; ++add)
-            table[i++] = {{kAdd, add, 0}, {kCopy, 4, mode}};
-    for (std::uint8_t mode = 0; mode <= 8; ++mode)
-        table[i++] = {{kCopy, 4, mode}, {kAdd, 1, 0}};
-    return table;
-}
-
-const CodeTable& Code_Table() {
-    static const CodeTable table = Default_Code_Table();
-    return table;
-}
-
-std::string N(std::uint64_t n) {
-    return std::to_string(n);
-}
 
 Status Malformed(const std::string& what) {
     return Status::Fail("Patch xdelta non valida: " + what);
@@ -155,58 +101,6 @@ Status Cursor_Int(SourceCursor& in, std::uint64_t& into, const std::string& what
     }
     return Malformed(what + " è troppo grande");
 }
-
-// The three continuing .xz streams of xdelta3's LZMA secondary compression, one per section kind;
-// each compressed section is the next sync-flushed piece of its kind's stream.
-class LzmaSections {
-  public:
-    LzmaSections() = default;
-    LzmaSections(const LzmaSections&) = delete;
-    LzmaSections& operator=(const LzmaSections&) = delete;
-    ~LzmaSections() {
-        for (std::size_t k = 0; k < streams_.size(); ++k)
-            if (started_[k])
-                lzma_end(&streams_[k]);
-    }
-
-    Status Decode(std::size_t kind, std::span<const std::uint8_t> in, Bytes& out) {
-        lzma_stream& s = streams_[kind];
-        if (!started_[kind]) {
-            s = LZMA_STREAM_INIT;
-            if (lzma_stream_decoder(&s, kLzmaMemory, LZMA_TELL_NO_CHECK) != LZMA_OK)
-                return Status::Fail("Impossibile avviare il decompressore LZMA");
-            started_[kind] = true;
-        }
-        s.next_in = in.data();
-        s.avail_in = in.size();
-        s.next_out = out.data();
-        s.avail_out = out.size();
-        while (s.avail_in > 0 || s.avail_out > 0) {
-            const std::size_t inBefore = s.avail_in;
-            const std::size_t outBefore = s.avail_out;
-            const lzma_ret ret = lzma_code(&s, LZMA_RUN);
-            if (ret == LZMA_MEMLIMIT_ERROR)
-                return Status::Fail("chiede a LZMA più di " + N(kLzmaMemory >> 20) +
-                                    " MiB di memoria");
-            if (ret != LZMA_OK && ret != LZMA_NO_CHECK && ret != LZMA_STREAM_END &&
-                ret != LZMA_BUF_ERROR)
-                return Status::Fail("i dati LZMA sono danneggiati (errore liblzma " +
-                                    N(std::uint64_t(ret)) + ")");
-            if (s.avail_in == inBefore && s.avail_out == outBefore)
-                break;
-        }
-        if (s.avail_out > 0)
-            return Status::Fail("dà " + N(out.size() - s.avail_out) + " byte invece di " +
-                                N(out.size()));
-        if (s.avail_in > 0)
-            return Status::Fail("lascia " + N(s.avail_in) + " byte compressi inutilizzati");
-        return Status::Ok();
-    }
-
-  private:
-    std::array<lzma_stream, 3> streams_{};
-    std::array<bool, 3> started_{};
-};
 
 // A source segment read through a callback, with a little cache for the many short copies.
 class SegmentReader {
@@ -290,17 +184,21 @@ struct Window {
     std::uint32_t adler = 0;
 };
 
+// Decodes against the image into a sink; or, given `stated`, walks the same instructions without
+// an image and hands on what ADD and RUN give, COPY skipped.
 class Decoder {
   public:
     Decoder(const ByteSource& patch, const ByteSource& image, ChangeSink& sink)
-        : image_(image), sink_(sink), in_(patch) {}
+        : image_(image), sink_(&sink), in_(patch) {}
+    Decoder(const ByteSource& patch, const StatedOut& stated)
+        : image_(kNoImage), stated_(&stated), in_(patch) {}
 
     PatchReport Run() {
         PatchReport report;
         report.status = Header(report);
         while (report.status && in_.left() > 0)
             report.status = Next_Window(report);
-        if (report.status && target_ != image_.size)
+        if (report.status && !stated_ && target_ != image_.size)
             report.status =
                 Status::Fail("La patch xdelta dà un file di " + N(target_) +
                              " byte, l'immagine ne ha " + N(image_.size) +
@@ -368,7 +266,10 @@ class Decoder {
                 return got;
             if (Status got = Cursor_Int(in_, w.segmentPosition, "il segmento della " + where); !got)
                 return got;
-            const std::uint64_t limit = (w.indicator & kWinSource) ? image_.size : target_;
+            // Without the image only the result so far bounds a segment.
+            const std::uint64_t limit = (w.indicator & kWinTarget) ? target_
+                                        : stated_ ? std::numeric_limits<std::uint64_t>::max()
+                                                  : image_.size;
             if (w.segmentPosition > limit || w.segmentLength > limit - w.segmentPosition)
                 return Status::Fail(
                     "La patch xdelta copia nella " + where + " dai byte " +
@@ -392,6 +293,10 @@ class Decoder {
             return parsed;
         if (Status decoded = Decode(w, where); !decoded)
             return decoded;
+        if (stated_) { // no checksum can be checked without the bytes copied
+            target_ += window_.size();
+            return Status::Ok();
+        }
         if (w.hasAdler) {
             if (Adler_Of(window_) != w.adler)
                 return Status::Fail("La patch xdelta non è per questa immagine: la somma Adler-32 "
@@ -413,7 +318,8 @@ class Decoder {
             return Status::Fail("La patch xdelta ha una finestra di " + N(w.targetLength) +
                                 " byte, oltre il massimo di " + N(kVcdiffMaxWindow) +
                                 " che si legge");
-        if (w.targetLength > image_.size - target_)
+        if (stated_ ? w.targetLength > std::numeric_limits<std::uint64_t>::max() - target_
+                    : w.targetLength > image_.size - target_)
             return Status::Fail("La patch xdelta dà più byte dei " + N(image_.size) +
                                 " dell'immagine: non è per questa immagine");
         if (w.delta & ~(kSectionComp[0] | kSectionComp[1] | kSectionComp[2]))
@@ -476,7 +382,7 @@ class Decoder {
     Status Decode(const Window& w, const std::string& where) {
         window_.resize(std::size_t(w.targetLength));
         const ReadAt targetRead = [this](std::uint64_t at, std::uint8_t* into, std::size_t n) {
-            return sink_.Read_Target(at, into, n);
+            return sink_->Read_Target(at, into, n);
         };
         SegmentReader segment((w.indicator & kWinTarget) ? targetRead : image_.read,
                               w.segmentPosition);
@@ -508,17 +414,25 @@ class Decoder {
                     if (!data.Take(std::size_t(size), bytes))
                         return bad("mancano i dati di un'aggiunta");
                     std::memcpy(out, bytes.data(), bytes.size());
+                    if (Status given = State(pos, size); !given)
+                        return given;
                 } else if (half.kind == kRun) {
                     std::uint8_t value = 0;
                     if (!data.Byte(value))
                         return bad("manca il byte di una ripetizione");
                     if (size > 0)
                         std::memset(out, value, std::size_t(size));
+                    if (Status given = State(pos, size); !given)
+                        return given;
                 } else {
                     const std::uint64_t here = w.segmentLength + pos;
                     std::uint64_t address = 0;
                     if (Status got = Address(addr, cache, half.mode, here, address); !got)
                         return bad(got.error);
+                    if (stated_) { // copied from elsewhere: not stated
+                        pos += size;
+                        continue;
+                    }
                     std::uint64_t left = size;
                     if (address < w.segmentLength) {
                         const std::uint64_t n = std::min(left, w.segmentLength - address);
@@ -546,7 +460,30 @@ class Decoder {
                              N(w.targetLength) + " che dichiara");
         if (data.left() != 0 || addr.left() != 0)
             return Malformed("la " + where + " ha dati o indirizzi che nessuna istruzione usa");
+        return Hand_Stated();
+    }
+
+    // Without an image: `size` bytes of the window from `pos` were given outright; neighbours
+    // are handed on as one stretch.
+    Status State(std::uint64_t pos, std::uint64_t size) {
+        if (!stated_ || size == 0)
+            return Status::Ok();
+        if (statedSize_ > 0 && pos == statedFrom_ + statedSize_) {
+            statedSize_ += size;
+            return Status::Ok();
+        }
+        if (Status given = Hand_Stated(); !given)
+            return given;
+        statedFrom_ = pos;
+        statedSize_ = size;
         return Status::Ok();
+    }
+    Status Hand_Stated() {
+        if (statedSize_ == 0)
+            return Status::Ok();
+        const std::size_t n = std::size_t(statedSize_);
+        statedSize_ = 0;
+        return (*stated_)(target_ + statedFrom_, {window_.data() + statedFrom_, n});
     }
 
     static Status Address(SpanReader& addr, AddressCache& cache, std::uint8_t mode,
@@ -589,7 +526,7 @@ class Decoder {
                 std::size_t end = i + 1;
                 while (end < n && now[end] != want[end])
                     ++end;
-                if (Status given = sink_.Change(target_ + done + i, {want + i, end - i}); !given)
+                if (Status given = sink_->Change(target_ + done + i, {want + i, end - i}); !given)
                     return given;
                 report.changed += end - i;
                 i = end;
@@ -600,8 +537,11 @@ class Decoder {
         return Status::Ok();
     }
 
+    static inline const ByteSource kNoImage{};
     const ByteSource& image_;
-    ChangeSink& sink_;
+    ChangeSink* sink_ = nullptr;
+    const StatedOut* stated_ = nullptr;             // walking without an image
+    std::uint64_t statedFrom_ = 0, statedSize_ = 0; // the stretch not yet handed on, in the window
     SourceCursor in_;
     bool hasSecondary_ = false;
     std::uint8_t secondary_ = 0;
@@ -610,54 +550,6 @@ class Decoder {
     Bytes encoding_, window_, compare_;
     std::array<Bytes, 3> plain_;
     LzmaSections lzma_;
-};
-
-void Put_Int(Bytes& out, std::uint64_t value) {
-    std::array<std::uint8_t, kMaxIntBytes> digits{};
-    std::size_t n = 0;
-    do {
-        digits[n++] = std::uint8_t(value & 0x7F);
-        value >>= 7;
-    } while (value > 0);
-    while (n > 1)
-        out.push_back(digits[--n] | 0x80);
-    out.push_back(digits[0]);
-}
-
-constexpr std::uint8_t kOpAddSized = 1;  // ADD, size follows
-constexpr std::uint8_t kOpCopySelf = 19; // COPY mode 0, size follows
-constexpr std::size_t kAddSizes = 17;    // ADD sizes 1..17 have their own opcode (1 + size)
-constexpr std::size_t kCopyMin = 4;      // COPY sizes 4..18 in mode 0: opcode size + 16
-constexpr std::size_t kCopyMax = 18;
-constexpr std::size_t kWorthCopying = 16; // shorter unchanged gaps go in the ADD
-
-constexpr std::size_t kWriteBlock = 1 << 17; // bytes of each image compared at a time
-constexpr std::size_t kWriteThreads = 8;     // windows made at once (each holds at most ~17 MiB)
-
-// One window's three sections as they are made.
-struct WindowWriter {
-    Bytes data, inst, addr;
-
-    void Add(const std::uint8_t* bytes, std::size_t count) {
-        if (count == 0)
-            return;
-        if (count <= kAddSizes) {
-            inst.push_back(std::uint8_t(1 + count));
-        } else {
-            inst.push_back(kOpAddSized);
-            Put_Int(inst, count);
-        }
-        data.insert(data.end(), bytes, bytes + count);
-    }
-    void Copy(std::uint64_t address, std::uint64_t count) {
-        if (count >= kCopyMin && count <= kCopyMax) {
-            inst.push_back(std::uint8_t(count + 16));
-        } else {
-            inst.push_back(kOpCopySelf);
-            Put_Int(inst, count);
-        }
-        Put_Int(addr, address);
-    }
 };
 
 } // namespace
@@ -671,114 +563,8 @@ PatchReport Read_Vcdiff(const ByteSource& patch, const ByteSource& image, Change
     return Decoder(patch, image, sink).Run();
 }
 
-// One window of the patch: the bytes [start, start + n) of both images.
-Status Encode_Window(const ByteSource& original, const ByteSource& modified, std::uint64_t start,
-                     std::size_t n, Bytes& window) {
-    Bytes was(std::min(kWriteBlock, n)), now(was.size()), encoding;
-    WindowWriter w;
-    std::uint32_t sum = std::uint32_t(adler32_z(0, nullptr, 0));
-    // A changed stretch takes in unchanged gaps too short to be worth a COPY.
-    bool inStretch = false;
-    std::size_t stretchStart = 0, same = 0;
-    Bytes stretch;
-    std::size_t copied = 0; // bytes of the window before this are in the sections
-    // Small blocks, read and compared while they are still in the processor's cache.
-    for (std::size_t base = 0; base < n; base += was.size()) {
-        const std::size_t m = std::min(was.size(), n - base);
-        if (Status read = original.read(start + base, was.data(), m); !read)
-            return read;
-        if (Status read = modified.read(start + base, now.data(), m); !read)
-            return read;
-        sum = std::uint32_t(adler32_z(sum, now.data(), m));
-        for (std::size_t i = 0; i < m;) {
-            if (!inStretch) {
-                i = Next_Difference(was.data(), now.data(), i, m);
-                if (i == m)
-                    break;
-                inStretch = true;
-                stretchStart = base + i;
-                if (stretchStart > copied)
-                    w.Copy(copied, stretchStart - copied);
-            }
-            for (; i < m; ++i) {
-                stretch.push_back(now[i]);
-                same = was[i] == now[i] ? same + 1 : 0;
-                if (same == kWorthCopying) {
-                    stretch.resize(stretch.size() - kWorthCopying);
-                    w.Add(stretch.data(), stretch.size());
-                    copied = stretchStart + stretch.size();
-                    stretch.clear();
-                    inStretch = false;
-                    same = 0;
-                    ++i;
-                    break;
-                }
-            }
-        }
-    }
-    if (inStretch) {
-        w.Add(stretch.data(), stretch.size());
-        copied = n;
-    }
-    if (n > copied)
-        w.Copy(copied, n - copied);
-
-    encoding.clear();
-    Put_Int(encoding, n);
-    encoding.push_back(0); // no section compressed
-    Put_Int(encoding, w.data.size());
-    Put_Int(encoding, w.inst.size());
-    Put_Int(encoding, w.addr.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        encoding.push_back(std::uint8_t(sum >> shift));
-    for (const Bytes* section : {&w.data, &w.inst, &w.addr})
-        encoding.insert(encoding.end(), section->begin(), section->end());
-
-    window.clear();
-    window.push_back(kWinSource | kWinAdler);
-    Put_Int(window, n);
-    Put_Int(window, start);
-    Put_Int(window, encoding.size());
-    window.insert(window.end(), encoding.begin(), encoding.end());
-    return Status::Ok();
-}
-
-Status Write_Vcdiff(const ByteSource& original, const ByteSource& modified, const PatchOut& out) {
-    if (original.size != modified.size)
-        return Status::Fail("Le due immagini hanno dimensioni diverse (" + N(original.size) +
-                            " e " + N(modified.size) + " byte)");
-    Bytes head = {kMagic[0], kMagic[1], kMagic[2], kVersion, 0};
-    if (Status put = out(head); !put)
-        return put;
-    // A few windows at once, handed on in order.
-    const std::size_t threads =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kWriteThreads);
-    std::vector<Bytes> windows(threads);
-    std::vector<Status> made(threads);
-    for (std::uint64_t first = 0; first < original.size; first += threads * kVcdiffWriteWindow) {
-        std::vector<std::thread> workers;
-        std::size_t count = 0;
-        for (; count < threads && first + count * kVcdiffWriteWindow < original.size; ++count) {
-            const std::uint64_t start = first + count * kVcdiffWriteWindow;
-            const std::size_t n =
-                std::size_t(std::min<std::uint64_t>(kVcdiffWriteWindow, original.size - start));
-            if (original.size - first <= kVcdiffWriteWindow) // one window: no thread needed
-                made[count] = Encode_Window(original, modified, start, n, windows[count]);
-            else
-                workers.emplace_back([&, start, n, count] {
-                    made[count] = Encode_Window(original, modified, start, n, windows[count]);
-                });
-        }
-        for (std::thread& t : workers)
-            t.join();
-        for (std::size_t k = 0; k < count; ++k) {
-            if (!made[k])
-                return made[k];
-            if (Status put = out(windows[k]); !put)
-                return put;
-        }
-    }
-    return Status::Ok();
+PatchReport Walk_Vcdiff_Stated(const ByteSource& patch, const StatedOut& out) {
+    return Decoder(patch, out).Run();
 }
 
 } // namespace vt

@@ -23,6 +23,10 @@ bool Is_Vcdiff(std::span<const std::uint8_t> head);
 PatchReport Read_Vcdiff(const ByteSource& patch, const ByteSource& image, ChangeSink& sink,
                         const ReadPatchOptions& options);
 
+// Walks every window without an image: hands on the bytes ADD and RUN instructions give, at
+// their target offsets; COPY is checked but not followed, and no checksum can be checked.
+PatchReport Walk_Vcdiff_Stated(const ByteSource& patch, const StatedOut& out);
+
 // Windows of kVcdiffWriteWindow bytes, each with its Adler-32, that COPY what is unchanged from
 // the same place in the original and ADD the rest; no secondary compression.
 Status Write_Vcdiff(const ByteSource& original, const ByteSource& modified, const PatchOut& out);

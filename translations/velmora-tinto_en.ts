@@ -1296,10 +1296,6 @@ The whole patch is checked before anything is written; Ctrl+Z (&quot;Undoes the 
         <translation>&amp;Compare with…</translation>
     </message>
     <message>
-        <source>Mostra le squadre in cui un&apos;altra immagine CD della stessa dimensione è diversa, e ne importa colori e classi</source>
-        <translation>Shows the teams in which another CD image of the same size differs, and imports their colours and classes</translation>
-    </message>
-    <message>
         <source>&quot;%1&quot; è l&apos;immagine CD aperta: scegline un&apos;altra da confrontare.</source>
         <translation>&quot;%1&quot; is the open CD image: choose another one to compare.</translation>
     </message>
@@ -1334,14 +1330,6 @@ The whole patch is checked before anything is written; Ctrl+Z (&quot;Undoes the 
     <message>
         <source>Copia nell&apos;immagine CD aperta i colori e le classi scelti delle squadre spuntate, come un salvataggio che Ctrl+Z (&quot;Annulla l&apos;ultimo salvataggio nell&apos;immagine&quot;) toglie</source>
         <translation>Copies the chosen colours and classes of the ticked teams into the open CD image, as one save that Ctrl+Z (&quot;Undoes the last save into the image&quot;) takes back</translation>
-    </message>
-    <message>
-        <source>L&apos;immagine &quot;%1&quot; non si può aprire per il confronto.</source>
-        <translation>The image &quot;%1&quot; cannot be opened for the comparison.</translation>
-    </message>
-    <message>
-        <source>L&apos;immagine &quot;%1&quot; è lunga %2 byte e l&apos;immagine CD aperta %3: si confrontano solo immagini della stessa dimensione.</source>
-        <translation>The image &quot;%1&quot; is %2 bytes long and the open CD image %3: only images of the same size are compared.</translation>
     </message>
     <message>
         <source>Confronto con %1</source>
@@ -1420,6 +1408,38 @@ The whole patch is checked before anything is written; Ctrl+Z (&quot;Undoes the 
         <translation>%1 patch.</translation>
     </message>
     <message>
+        <source>Il file &quot;%1&quot; non si può aprire per il confronto.</source>
+        <translation>The file &quot;%1&quot; cannot be opened for the comparison.</translation>
+    </message>
+    <message>
+        <source>Il file &quot;%1&quot; non è né un&apos;immagine CD della stessa dimensione né una patch (%2).</source>
+        <translation>The file &quot;%1&quot; is neither a CD image of the same size nor a patch (%2).</translation>
+    </message>
+    <message>
+        <source>È lungo %1 byte e l&apos;immagine CD aperta %2: si confrontano solo immagini della stessa dimensione o patch.</source>
+        <translation>It is %1 bytes long and the open CD image %2: only images of the same size, or patches, are compared.</translation>
+    </message>
+    <message>
+        <source>La patch &quot;%1&quot; non è per questa immagine CD: non c&apos;è nulla da confrontare.</source>
+        <translation>The patch &quot;%1&quot; is not for this CD image: there is nothing to compare.</translation>
+    </message>
+    <message>
+        <source>La patch &quot;%1&quot; non si può leggere per il confronto.</source>
+        <translation>The patch &quot;%1&quot; cannot be read for the comparison.</translation>
+    </message>
+    <message>
+        <source>La patch %1 non cambia nessuna squadra dell&apos;immagine CD aperta.</source>
+        <translation>The patch %1 changes no team of the open CD image.</translation>
+    </message>
+    <message>
+        <source>%1 squadre cambiate dalla patch %2: spunta quelle da importare. Prima: l&apos;immagine CD aperta; dopo: con la patch.</source>
+        <translation>%1 teams changed by the patch %2: tick those to import. Before: the open CD image; after: with the patch.</translation>
+    </message>
+    <message>
+        <source>Immagini CD e patch (%1)</source>
+        <translation>CD images and patches (%1)</translation>
+    </message>
+    <message>
         <source>Anteprima delle patch %1</source>
         <translation>Preview of the patches %1</translation>
     </message>
@@ -1490,6 +1510,10 @@ Applied to another image, the patches can spoil it. Apply them anyway?</translat
     <message>
         <source>E&amp;sci</source>
         <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>Mostra le squadre in cui un&apos;altra immagine CD della stessa dimensione, o l&apos;immagine con una patch, è diversa, e ne importa colori e classi</source>
+        <translation>Shows the teams in which another CD image of the same size, or the image with a patch, differs, and imports their colours and classes</translation>
     </message>
     <message>
         <source>Salva in una patch (PPF, xdelta, BPS o IPS) tutto ciò che è stato salvato nell&apos;immagine CD, da dare a chi ha l&apos;immagine originale</source>

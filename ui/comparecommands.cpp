@@ -5,12 +5,14 @@
 
 #include "classtab.h"
 #include "compareview.h"
+#include "outsidefiles.h"
 #include "palettetab.h"
 #include "statusline.h"
 
 #include <hextext.h>
 #include <teamimport.h>
 #include <teams.h>
+#include <teamsource.h>
 #include <transaction.h>
 
 #include <QCoreApplication>
@@ -25,6 +27,7 @@ void MainWindow::compareWith() {
         return;
     FileRequest request = imageRequest();
     request.newNameAllowed = false;
+    request.filters = Image_Or_Patch_Filters(request.filters);
     const QString path = dialogs_.openFile(this, request);
     if (path.isEmpty())
         return;
@@ -66,15 +69,18 @@ void MainWindow::importCompared() {
     if (!settleUnsavedChanges({.palette = paletteTouched, .classes = classesTouched}) ||
         !image_.is_open())
         return;
+    const TeamSource* source = compare_->source();
+    if (!source)
+        return;
     const QString failed =
         QCoreApplication::translate("Velmora_Tinto", "Importazione delle squadre non riuscita.");
-    const auto runs = Team_Import_Runs(Image_Side(compare_->source()), pick);
-    if (!runs) {
-        showFailure(failed, runs.error() + ": " + Nothing_Saved_Text().toStdString());
+    const auto plan = Team_Import_Plan(image_, source->Side(image_), pick);
+    if (!plan) {
+        showFailure(failed, plan.error() + ": " + Nothing_Saved_Text().toStdString());
         return;
     }
-    const std::string what = "Squadre da " + Printable_Field(compare_->sourceName().toStdString());
-    const Status saved = Save_Runs(image_, std::span<const ByteRun>(*runs), {what, 0, -1});
+    const Status saved = Save_Runs(image_, std::span<const ByteRun>(plan->runs),
+                                   {Team_Import_Title(Local_Path(compare_->sourceName())), 0, -1});
     if (!saved) {
         showFailure(failed, saved.error);
         updateSaveCommands();

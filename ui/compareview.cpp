@@ -2,14 +2,14 @@
 
 #include "changelist.h"
 #include "controls.h"
+#include "outsidefiles.h"
 
 #include <changes.h>
+#include <patchformat.h>
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +26,7 @@ constexpr QSize kStartSize{860, 620}; // logical pixels: three teams' rows at a 
 } // namespace
 
 CompareView::CompareView(const Image& image, QWidget* parent)
-    : QWidget(parent, Qt::Window), image_(image), source_(std::make_unique<Image>()) {
+    : QWidget(parent, Qt::Window), image_(image) {
     setObjectName(QStringLiteral("frmConfronto"));
     summary_ = Plain_Label(QString(), "lblRiepilogo");
     summary_->setWordWrap(true);
@@ -78,29 +78,60 @@ CompareView::CompareView(const Image& image, QWidget* parent)
 CompareView::~CompareView() = default;
 
 QString CompareView::sourceName() const {
-    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(source_->path()))).fileName();
+    return QFileInfo(sourcePath_).fileName();
+}
+
+QString CompareView::refusal(const QString& path, const OpenedTeamSource& opened) const {
+    const QString shown = Shown_Path(path);
+    const QString detail = QString::fromStdString(opened.status.error);
+    switch (opened.fault) {
+    case SourceFault::Unreadable:
+        return Lines({QCoreApplication::translate(
+                          "Velmora_Tinto", "Il file \"%1\" non si può aprire per il confronto.")
+                          .arg(shown),
+                      detail});
+    case SourceFault::NeitherImageNorPatch: {
+        QStringList formats;
+        for (const PatchFormatInfo& format : Patch_Formats())
+            formats << QString::fromUtf8(format.display.data(), qsizetype(format.display.size()));
+        const QString none =
+            QCoreApplication::translate("Velmora_Tinto",
+                                        "Il file \"%1\" non è né un'immagine CD della stessa "
+                                        "dimensione né una patch (%2).")
+                .arg(shown, formats.join(QStringLiteral(", ")));
+        if (opened.size < 0)
+            return Lines({none, detail});
+        return Lines({none, QCoreApplication::translate(
+                                "Velmora_Tinto",
+                                "È lungo %1 byte e l'immagine CD aperta %2: si confrontano solo "
+                                "immagini della stessa dimensione o patch.")
+                                .arg(qlonglong(opened.size))
+                                .arg(qlonglong(image_.size()))});
+    }
+    case SourceFault::OtherImage:
+        return Lines({QCoreApplication::translate("Velmora_Tinto",
+                                                  "La patch \"%1\" non è per questa immagine "
+                                                  "CD: non c'è nulla da confrontare.")
+                          .arg(shown),
+                      detail});
+    case SourceFault::BadPatch:
+    case SourceFault::None:
+        break;
+    }
+    return Lines(
+        {QCoreApplication::translate("Velmora_Tinto", "La patch \"%1\" non si può leggere per il "
+                                                      "confronto.")
+             .arg(shown),
+         detail});
 }
 
 QString CompareView::setSource(const QString& path) {
-    const QString shown = QDir::toNativeSeparators(path);
-    auto opened = std::make_unique<Image>();
-    const Status status = opened->Open_Image(QFile::encodeName(path).toStdString(),
-                                             OpenMode::MustExist, Access::ReadOnly);
-    if (!status)
-        return QCoreApplication::translate("Velmora_Tinto",
-                                           "L'immagine \"%1\" non si può aprire per il confronto.")
-                   .arg(shown) +
-               QStringLiteral("\n") + QString::fromStdString(status.error);
-    const std::int64_t size = opened->size(), ours = image_.size();
-    if (size != ours)
-        return QCoreApplication::translate(
-                   "Velmora_Tinto",
-                   "L'immagine \"%1\" è lunga %2 byte e l'immagine CD aperta %3: si confrontano "
-                   "solo immagini della stessa dimensione.")
-            .arg(shown)
-            .arg(qlonglong(size))
-            .arg(qlonglong(ours));
-    source_ = std::move(opened);
+    OpenedTeamSource opened = Open_Team_Source(image_, Local_Path(path));
+    if (!opened.source)
+        return refusal(path, opened);
+    source_ = std::move(opened.source);
+    sourcePath_ = path;
+    decodedFor_ = image_.path();
     setWindowTitle(
         QCoreApplication::translate("Velmora_Tinto", "Confronto con %1").arg(sourceName()));
     compare();
@@ -108,14 +139,27 @@ QString CompareView::setSource(const QString& path) {
 }
 
 void CompareView::closeEvent(QCloseEvent* event) {
-    source_->Close_Image();
+    source_.reset();
     list_->setTeams({});
     QWidget::closeEvent(event);
 }
 
 void CompareView::imageChanged() {
-    if (source_->is_open())
-        compare();
+    if (!source_)
+        return;
+    if (source_->is_patch() && image_.is_open() && image_.path() != decodedFor_) {
+        // Another image: the patch is checked against it and decoded from it anew.
+        OpenedTeamSource opened = Patch_Team_Source(image_, Local_Path(sourcePath_));
+        if (!opened.source) {
+            source_.reset();
+            summary_->setText(refusal(sourcePath_, opened));
+            list_->setTeams({});
+            return;
+        }
+        source_ = std::move(opened.source);
+        decodedFor_ = image_.path();
+    }
+    compare();
 }
 
 void CompareView::compare() {
@@ -126,7 +170,7 @@ void CompareView::compare() {
         list_->setTeams({});
         return;
     }
-    const Result<ChangeReport> report = Diff_Images(image_, *source_);
+    const Result<ChangeReport> report = source_->Changes(image_);
     QString failure;
     if (report) {
         auto changed = Changed_Teams(*report, Image_Side(image_));
@@ -137,22 +181,32 @@ void CompareView::compare() {
     } else {
         failure = QString::fromStdString(report.error());
     }
+    const bool patch = source_->is_patch();
     if (!failure.isEmpty())
         summary_->setText(QCoreApplication::translate("Velmora_Tinto", "Confronto non riuscito: %1")
                               .arg(failure));
     else if (teams.empty())
         summary_->setText(
-            QCoreApplication::translate("Velmora_Tinto", "Nessuna squadra è diversa in %1.")
+            (patch
+                 ? QCoreApplication::translate(
+                       "Velmora_Tinto", "La patch %1 non cambia nessuna squadra dell'immagine "
+                                        "CD aperta.")
+                 : QCoreApplication::translate("Velmora_Tinto", "Nessuna squadra è diversa in %1."))
                 .arg(sourceName()) +
-            QStringLiteral(" ") + Other_Changes_Text(*report));
+            QStringLiteral("\n") + Other_Changes_Text(*report));
     else
-        summary_->setText(QCoreApplication::translate(
-                              "Velmora_Tinto",
-                              "%1 squadre diverse in %2: spunta quelle da importare. Prima: "
-                              "l'immagine CD aperta; dopo: %2.")
-                              .arg(teams.size())
-                              .arg(sourceName()) +
-                          QStringLiteral(" ") + Other_Changes_Text(*report));
+        summary_->setText(
+            (patch ? QCoreApplication::translate(
+                         "Velmora_Tinto",
+                         "%1 squadre cambiate dalla patch %2: spunta quelle da importare. Prima: "
+                         "l'immagine CD aperta; dopo: con la patch.")
+                   : QCoreApplication::translate(
+                         "Velmora_Tinto",
+                         "%1 squadre diverse in %2: spunta quelle da importare. Prima: "
+                         "l'immagine CD aperta; dopo: %2."))
+                .arg(teams.size())
+                .arg(sourceName()) +
+            QStringLiteral("\n") + Other_Changes_Text(*report));
     list_->setTeams(std::move(teams));
 }
 

@@ -3,11 +3,13 @@
 #include "imagecheck.h"
 
 #include <fileio.h>
+#include <patchformat.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace vt::ui {
 
@@ -56,6 +58,43 @@ OutsideFile Read_Outside_File(const QString& path, std::size_t maxBytes, const Q
         return {{},
                 Lines({unreadable.arg(Shown_Path(path)), QString::fromStdString(read.error())})};
     return {std::move(read).value(), QString()};
+}
+
+QStringList Patch_Filters(bool opening) {
+    QStringList filters, patterns;
+    for (const PatchFormatInfo& format : Patch_Formats()) {
+        QStringList own;
+        for (std::string_view extension : format.extensions)
+            own << QStringLiteral("*") +
+                       QString::fromLatin1(extension.data(), qsizetype(extension.size()));
+        patterns << own;
+        filters << QCoreApplication::translate("Velmora_Tinto", "Patch %1 (%2)")
+                       .arg(QString::fromUtf8(format.display.data(),
+                                              qsizetype(format.display.size())),
+                            own.join(QLatin1Char(' ')));
+    }
+    if (opening)
+        filters.prepend(QCoreApplication::translate("Velmora_Tinto", "Tutte le patch (%1)")
+                            .arg(patterns.join(QLatin1Char(' '))));
+    return filters;
+}
+
+QStringList Image_Or_Patch_Filters(const QStringList& imageFilters) {
+    // The patterns are in the last brackets: a format's name may have its own ("xdelta (VCDIFF)").
+    static const QRegularExpression kPatterns(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    const auto patterns = [](const QString& filter) {
+        return kPatterns.match(filter).captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
+    // The filter that takes all files goes last, after the patches.
+    QStringList images, allFiles, every;
+    for (const QString& filter : imageFilters)
+        (patterns(filter).contains(QStringLiteral("*.*")) ? allFiles : images) << filter;
+    const QStringList patches = Patch_Filters(false);
+    for (const QString& filter : images + patches)
+        every << patterns(filter);
+    return QStringList{QCoreApplication::translate("Velmora_Tinto", "Immagini CD e patch (%1)")
+                           .arg(every.join(QLatin1Char(' ')))} +
+           images + patches + allFiles;
 }
 
 } // namespace vt::ui

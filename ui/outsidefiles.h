@@ -34,4 +34,12 @@ struct OutsideFile {
 OutsideFile Read_Outside_File(const QString& path, std::size_t maxBytes, const QString& unreadable,
                               const QString& notThatKind);
 
+// One file dialog filter a patch format, from the formats table; for opening, one with every
+// format first.
+QStringList Patch_Filters(bool opening);
+
+// What a dialog that takes an image or a patch offers: first one filter with every image and
+// patch pattern, then `imageFilters` (the image dialog's), the patch formats', and all files.
+QStringList Image_Or_Patch_Filters(const QStringList& imageFilters);
+
 } // namespace vt::ui

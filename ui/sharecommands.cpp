@@ -40,26 +40,6 @@ namespace {
 
 const QString kPatchFolder = QStringLiteral("patch");
 
-// One filter a format, from the formats table; for opening, one with every format first.
-QStringList Patch_Filters(bool opening) {
-    QStringList filters, patterns;
-    for (const PatchFormatInfo& format : Patch_Formats()) {
-        QStringList own;
-        for (std::string_view extension : format.extensions)
-            own << QStringLiteral("*") +
-                       QString::fromLatin1(extension.data(), qsizetype(extension.size()));
-        patterns << own;
-        filters << QCoreApplication::translate("Velmora_Tinto", "Patch %1 (%2)")
-                       .arg(QString::fromUtf8(format.display.data(),
-                                              qsizetype(format.display.size())),
-                            own.join(QLatin1Char(' ')));
-    }
-    if (opening)
-        filters.prepend(QCoreApplication::translate("Velmora_Tinto", "Tutte le patch (%1)")
-                            .arg(patterns.join(QLatin1Char(' '))));
-    return filters;
-}
-
 // The patch's description and FILE_ID.DIZ, as a paragraph; empty when it has neither.
 QString Patch_About(const Patch& patch) {
     QStringList lines;

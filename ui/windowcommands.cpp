@@ -75,7 +75,8 @@ void MainWindow::buildCommands() {
          .text = QT_TRANSLATE_NOOP("Velmora_Tinto", "Confronta &con…"),
          .tip = QT_TRANSLATE_NOOP("Velmora_Tinto",
                                   "Mostra le squadre in cui un'altra immagine CD della stessa "
-                                  "dimensione è diversa, e ne importa colori e classi"),
+                                  "dimensione, o l'immagine con una patch, è diversa, e ne "
+                                  "importa colori e classi"),
          .run = &MainWindow::compareWith,
          .needsImage = true,
          .group = Group::Views},

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <sys/resource.h>
+
 namespace clitest {
 namespace {
 
@@ -206,20 +208,99 @@ TEST_F(ImportTeams, PatchInfoTellsWhatAPatchChangesAndWhetherItFits) {
         << alone.out;
 }
 
-TEST_F(ImportTeams, PatchInfoOfXdeltaNeedsTheImage) {
+// Without the image each format lists what it states outright; xdelta and BPS say so. Other
+// bytes: the two unchanged ones between kits that our xdelta and IPS writers keep inside a
+// stretch, and for BPS a slot whose second byte was already Bayer Monaco's (a SourceRead).
+TEST_F(ImportTeams, PatchInfoWithoutTheImageListsWhatThePatchStates) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"xdelta", "{\"bytes\":8,\"sectors\":[1134,1136]}"},
+        {"bps", "{\"bytes\":2,\"sectors\":[1136]}"},
+        {"ips", "{\"bytes\":8,\"sectors\":[1134,1136]}"}};
+    for (const auto& [format, other] : cases) {
+        const std::string patch = dir.file("kits." + format);
+        ASSERT_EQ(Run_Cli({"make-patch", target, source, patch}).code, 0) << format;
+        const RunResult json = Run_Cli({"patch-info", patch, "--json"});
+        ASSERT_EQ(json.code, 0) << json.err;
+        // Italy's kit 1 slot 1 was given bytes 10 and 11.
+        EXPECT_EQ(json.out.rfind("{\"format\":\"" + format +
+                                     "\",\"description\":null,\"state\":null,\"changes\":["
+                                     "{\"kind\":\"palette\",\"team\":10,\"name\":\"Italy\","
+                                     "\"kit\":1,\"slot\":1,\"old\":null,\"new\":\"0A0B\"}",
+                                 0),
+                  0u)
+            << json.out;
+        EXPECT_NE(json.out.find("{\"kind\":\"classes\",\"team\":56,\"name\":\"" +
+                                std::string(kTeamRows[56].text) +
+                                "\",\"side\":\"away\",\"old\":null,\"new\":\"Verde\"}"),
+                  std::string::npos)
+            << json.out;
+        EXPECT_NE(json.out.find("],\"check_bytes\":{\"sectors\":[]},\"other\":" + other + "}\n"),
+                  std::string::npos)
+            << json.out;
+        ASSERT_EQ(kTeamRows[89].index2d, 80);
+        EXPECT_EQ(json.out.find("\"team\":80,\"name\":\"" + std::string(kTeamRows[89].text) +
+                                "\",\"kit\":2,\"slot\":10,") == std::string::npos,
+                  format == "bps");
+        const RunResult text = Run_Cli({"patch-info", patch});
+        ASSERT_EQ(text.code, 0) << text.err;
+        const std::string stated = "\nsolo i byte che la patch dà per esteso: quelli che copia da "
+                                   "altrove si vedono con --image\nItaly\n";
+        EXPECT_EQ(text.out.find(stated) != std::string::npos, format != "ips") << text.out;
+    }
+    EXPECT_EQ(Read_File(target), before);
+}
+
+TEST_F(ImportTeams, PatchInfoOfXdelta3sPatchWithAndWithoutTheImage) {
     if (std::system("command -v xdelta3 >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xdelta3 is not installed";
     const std::string patch = dir.file("kits.xdelta");
     ASSERT_EQ(
         std::system(("xdelta3 -e -f -s '" + target + "' '" + source + "' '" + patch + "'").c_str()),
         0);
-    EXPECT_EQ(Run_Cli({"patch-info", patch}).code, 2);
+    const RunResult alone = Run_Cli({"patch-info", patch});
+    ASSERT_EQ(alone.code, 0) << alone.err;
+    EXPECT_EQ(alone.out.rfind("formato: xdelta\ndescrizione: ", 0), 0u) << alone.out;
     const RunResult r = Run_Cli({"patch-info", patch, "--image", target});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("formato: xdelta\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("stato: applicabile\nItaly\n"), std::string::npos) << r.out;
     EXPECT_NE(Run_Cli({"patch-info", patch, "--image", source}).out.find("già applicata"),
               std::string::npos);
+}
+
+// A patch cut short fails with the reason, named after its file; what is no patch, and what
+// cannot be read, each say so.
+TEST_F(ImportTeams, PatchInfoOfADamagedPatchFailsAndSaysWhy) {
+    struct Case {
+        const char* file;
+        std::size_t cut; // bytes taken off the end
+        const char* why;
+    } cases[] = {{"kits.xdelta", 5, "Patch xdelta non valida: la finestra 1 va oltre la fine"},
+                 {"kits.bps", 1, "Patch BPS non valida: la sua CRC32 non torna"},
+                 {"kits.ips", 1, "Patch IPS non valida: manca \"EOF\" alla fine"},
+                 {"kits.ppf", 5, "Patch troncata"}};
+    for (const Case& c : cases) {
+        const std::string patch = dir.file(c.file);
+        ASSERT_EQ(Run_Cli({"make-patch", target, source, patch}).code, 0) << c.file;
+        Bytes bytes = Read_File(patch);
+        bytes.resize(bytes.size() - c.cut);
+        Write_File(patch, bytes);
+        const RunResult r = Run_Cli({"patch-info", patch});
+        EXPECT_EQ(r.code, 1) << c.file;
+        EXPECT_EQ(r.out, "") << c.file;
+        EXPECT_NE(r.err.find("\"" + patch + "\": " + c.why), std::string::npos) << r.err;
+    }
+    Write_File(dir.file("notes.txt"), std::string("PATCHES TO COME"));
+    const RunResult text = Run_Cli({"patch-info", dir.file("notes.txt")});
+    EXPECT_EQ(text.code, 1);
+    EXPECT_NE(text.err.find("Patch IPS non valida"), std::string::npos) << text.err;
+    Write_File(dir.file("notes.txt"), std::string("no patch at all"));
+    EXPECT_NE(Run_Cli({"patch-info", dir.file("notes.txt")})
+                  .err.find("non è una patch PPF, xdelta, BPS o IPS"),
+              std::string::npos);
+    const RunResult missing = Run_Cli({"patch-info", dir.file("missing.bps")});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("Impossibile aprire"), std::string::npos) << missing.err;
 }
 
 // Two patches made from the sample: one for Italy's kit 1, one for Czech's, and a third that
@@ -291,6 +372,42 @@ TEST_F(SeveralPatches, ConflictsAreNamedByFieldUnlessTheLaterWins) {
     EXPECT_EQ(Run_Cli({"palette", target, "10"}).out.substr(0, 4), "007C");
     EXPECT_EQ(Run_Cli({"apply-patch", target, red, blue, "--undo"}).code, 2);
     EXPECT_EQ(Run_Cli({"merge-patches", target, dir.file("out.txt"), red, blue}).code, 2);
+}
+
+// Two patches that each rewrite the user data of every sector: a merge holds a few bytes for each
+// changed byte (it once took a map node, about 70 bytes, for each).
+TEST_F(SeveralPatches, MergeOfLargePatchesHoldsLittleForEachByte) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "memory figures mean nothing under ASan";
+#endif
+    constexpr std::size_t kFrom = 24, kCount = 2040; // inside the user data of either mode
+    const std::size_t sectors = before.size() / kSector;
+    const auto ips = [&](std::uint8_t value, const std::string& name) {
+        Bytes patch = {'P', 'A', 'T', 'C', 'H'};
+        for (std::size_t s = 0; s < sectors; ++s) {
+            const std::size_t at = s * kSector + kFrom;
+            patch.insert(patch.end(),
+                         {std::uint8_t(at >> 16), std::uint8_t(at >> 8), std::uint8_t(at),
+                          std::uint8_t(kCount >> 8), std::uint8_t(kCount)});
+            patch.insert(patch.end(), kCount, value);
+        }
+        patch.insert(patch.end(), {'E', 'O', 'F'});
+        Write_File(dir.file(name), patch);
+        return dir.file(name);
+    };
+    const std::string one = ips(1, "one.ips"), two = ips(2, "two.ips");
+    const std::string merged = dir.file("merged.ips");
+    const RunResult r =
+        Run_Cli({"merge-patches", target, merged, one, two, "--later-wins", "--format", "ips"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    rusage usage{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 128 * 1024) << "KiB at most, for " << sectors * kCount << " bytes";
+    ASSERT_EQ(Run_Cli({"apply-patch", target, merged, "--no-journal"}).code, 0);
+    const Bytes patched = Read_File(target);
+    for (const std::size_t s : {std::size_t(0), sectors / 2, sectors - 1})
+        EXPECT_EQ(patched[s * kSector + kFrom + kCount - 1], 2) << s;
+    EXPECT_EQ(Run_Cli({"verify", target}).code, 0);
 }
 
 } // namespace

@@ -56,6 +56,7 @@ struct RunOptions {
 };
 
 inline constexpr uid_t kNobody = 65534;
+inline constexpr std::size_t kSector = 2352; // bytes of a raw sector
 
 inline void Drain(int fd, std::string& into, bool& open) {
     char buf[4096];

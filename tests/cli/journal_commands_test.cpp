@@ -10,8 +10,6 @@
 namespace clitest {
 namespace {
 
-constexpr std::size_t kSector = 2352; // bytes of a raw sector
-
 std::vector<std::string> Fifteen(const std::string& colour) {
     return std::vector<std::string>(15, colour);
 }

@@ -5,7 +5,6 @@
 namespace clitest {
 namespace {
 
-constexpr std::size_t kSector = 2352;         // bytes of a raw sector
 constexpr std::size_t kCheckBytesFrom = 2072; // EDC and ECC of a Mode 2 Form 1 sector, to its end
 constexpr std::size_t kSampleSectors = 1200;
 

@@ -13,7 +13,6 @@
 namespace clitest {
 namespace {
 
-constexpr std::size_t kSector = 2352;       // bytes of a raw sector
 constexpr std::size_t kBlockCheck = 0x9320; // 0-based offset of a PPF's block check
 const std::vector<std::string> kWhite(15, "FF7F");
 

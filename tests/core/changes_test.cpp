@@ -1,4 +1,6 @@
 #include "changes.h"
+#include "teamimport.h"
+#include "teamsource.h"
 
 #include "expected.h"
 #include "testfiles.h"
@@ -152,6 +154,49 @@ TEST_F(Changes, DiffOfTwoImagesMatchesTheStretchesAndRefusesOtherSizes) {
     Image c;
     ASSERT_TRUE(c.Open_Image(dir_.file("c.bin"), OpenMode::MustExist, Access::ReadOnly));
     EXPECT_FALSE(Diff_Images(a, c));
+}
+
+// A patch's side is the image with its changes laid over it, wherever a read begins and ends, and
+// what it changes is what a diff with the patched image finds.
+TEST_F(Changes, APatchSideIsTheImageWithItsChanges) {
+    const ImagePos kit = expected::Kit_Pos(10, 1);
+    const std::vector<ByteRun> runs = {{kit, {0x1F, 0x00, 0x11}},
+                                       {kit + 6, {0xE0, 0x03, 0x22, 0x33, 0x44}},
+                                       {kit + 12, {0x7C}},
+                                       {expected::Home_Pos(10), {0x21, 0x04}}};
+    Bytes patched = a_;
+    for (const ByteRun& run : runs)
+        Poke(patched, run.position, run.bytes);
+    Write_File(dir_.file("a.bin"), a_);
+    Write_File(dir_.file("b.bin"), patched);
+    Image a, b;
+    ASSERT_TRUE(a.Open_Image(dir_.file("a.bin"), OpenMode::MustExist, Access::ReadOnly));
+    ASSERT_TRUE(b.Open_Image(dir_.file("b.bin"), OpenMode::MustExist, Access::ReadOnly));
+    const TeamSource source = TeamSource::Of_Patch(runs);
+    const SideReader side = source.Side(a);
+    const std::uint64_t from = std::uint64_t(kit - 1) - 4;
+    for (std::uint64_t offset = from; offset < from + 24; ++offset)
+        for (std::size_t count = 1; count <= 20; ++count) {
+            auto read = side(offset, count);
+            ASSERT_TRUE(read && read->has_value());
+            EXPECT_EQ(**read, Bytes(patched.begin() + std::ptrdiff_t(offset),
+                                    patched.begin() + std::ptrdiff_t(offset + count)))
+                << offset << " " << count;
+        }
+
+    auto changes = source.Changes(a);
+    auto diff = Diff_Images(a, b);
+    ASSERT_TRUE(changes && diff);
+    ASSERT_EQ(changes->palettes.size(), diff->palettes.size());
+    for (std::size_t i = 0; i < diff->palettes.size(); ++i)
+        EXPECT_EQ(changes->palettes[i].now, diff->palettes[i].now) << i;
+    ASSERT_EQ(changes->classes.size(), 1u);
+    EXPECT_EQ(changes->classes[0].now, "Nero");
+    // Out of order, as a team import gives them, they mean the same.
+    const std::vector<ByteRun> shuffled = {runs[3], runs[1], runs[0], runs[2]};
+    auto unordered = Changes_Of_Runs(a, shuffled);
+    ASSERT_TRUE(unordered);
+    EXPECT_EQ(unordered->palettes.size(), diff->palettes.size());
 }
 
 } // namespace

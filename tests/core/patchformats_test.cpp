@@ -9,6 +9,7 @@
 #include "patchformat.h"
 #include "vcdiff.h"
 
+#include "beat.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,11 @@
 
 namespace vt {
 namespace {
+
+using beat::Beat_Footer;
+using beat::Beat_Int;
+using beat::Crc32;
+using beat::Le32;
 
 Bytes Random_Bytes(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);
@@ -299,20 +305,48 @@ TEST(VcdiffReader, TargetWindowsCopyFromTheResultNotFromTheImage) {
     EXPECT_EQ(std::string(a.result.begin(), a.result.end()), "XYZdefghXYZdefgh");
 }
 
-TEST(VcdiffReader, RunsHereAndSameModesAndCopiesThatOverlapTheirOwnOutput) {
-    const Bytes image = Text("0123456789abcdef0123");
-    // RUN 3 of 'z'; ADD "ab"; COPY 6 from here-2 (overlapping its output: "ababab"); COPY 4
-    // from the source at 4 in SELF mode; COPY 5 from the SAME slot that address 4 went to.
-    const Bytes expect = Text("zzzab"
-                              "ababab"
-                              "4567"
-                              "45678");
-    HandWindow w{0x01, 20, 0, expect, 0, Text("zab"), {}, {}};
+// RUN 3 of 'z'; ADD "ab"; COPY 6 from here-2 (overlapping its output: "ababab"); COPY 4 from
+// the source at 4 in SELF mode; COPY 5 from the SAME slot that address 4 went to.
+HandWindow Modes_Window() {
+    HandWindow w{0x01,
+                 20,
+                 0,
+                 Text("zzzab"
+                      "ababab"
+                      "4567"
+                      "45678"),
+                 0,
+                 Text("zab"),
+                 {},
+                 {}};
     w.inst = {0, 3, 3, 19 + 16 * 1, 6, 20, 19 + 16 * 6, 5};
     w.addr = Cat({Int(2), Int(4), {4}});
-    const Applied a = Apply(Read_Vcdiff, Cat({kHeader, Window_Bytes(w)}), image);
+    return w;
+}
+
+TEST(VcdiffReader, RunsHereAndSameModesAndCopiesThatOverlapTheirOwnOutput) {
+    const HandWindow w = Modes_Window();
+    const Applied a =
+        Apply(Read_Vcdiff, Cat({kHeader, Window_Bytes(w)}), Text("0123456789abcdef0123"));
     ASSERT_TRUE(a.report.status) << a.report.status.error;
-    EXPECT_TRUE(a.result == expect);
+    EXPECT_TRUE(a.result == w.target);
+}
+
+// Without an image: ADD and RUN at their target offsets, joined where they meet; no COPY, from
+// the image or from the result, is followed (there is no image to read).
+TEST(VcdiffStated, AddAndRunAreHandedOnAtTheirTargetOffsetsCopiesAreNot) {
+    const HandWindow one = Modes_Window();
+    HandWindow two{0x02, 8, 0, Text("zzzababaQ"), 0, Text("Q"), {19, 8, 2}, Int(0)};
+    std::vector<std::pair<std::uint64_t, std::string>> stated;
+    const PatchReport r =
+        Walk_Vcdiff_Stated(Memory_Source(Cat({kHeader, Window_Bytes(one), Window_Bytes(two)})),
+                           [&stated](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+                               stated.emplace_back(offset, std::string(bytes.begin(), bytes.end()));
+                               return Status::Ok();
+                           });
+    ASSERT_TRUE(r.status) << r.status.error;
+    EXPECT_EQ(stated,
+              (std::vector<std::pair<std::uint64_t, std::string>>{{0, "zzzab"}, {28, "Q"}}));
 }
 
 struct Refusal {
@@ -418,8 +452,6 @@ TEST(VcdiffReader, WithoutChecksumsItIsUncheckedAndTheApplicationHeaderIsHarmles
     EXPECT_EQ(std::string(a.result.begin(), a.result.end()), "abcdXfgh");
 }
 
-std::uint32_t Crc32(const Bytes& bytes, std::size_t count);
-
 // One .xz stream piece as xdelta3 frames it: stream header, a block header asking for the
 // dictionary that `dictByte` codes (LZMA2), and one uncompressed LZMA2 chunk holding 'A'.
 Bytes Xz_Piece(std::uint8_t dictByte) {
@@ -452,40 +484,6 @@ TEST(VcdiffReader, AnLzmaDictionaryNoXdelta3AsksForIsRefused) {
 
 // ---------------------------------------------------------------------------------------------
 // BPS, judged against a reader and writer written here from the public "beat" description
-
-std::uint32_t Crc32(const Bytes& bytes, std::size_t count) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
-void Beat_Int(Bytes& out, std::uint64_t data) {
-    while (true) {
-        std::uint64_t x = data & 0x7f;
-        data >>= 7;
-        if (data == 0) {
-            out.push_back(std::uint8_t(0x80 | x));
-            break;
-        }
-        out.push_back(std::uint8_t(x));
-        data--;
-    }
-}
-
-void Le32(Bytes& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(std::uint8_t(v >> (8 * i)));
-}
-
-void Beat_Footer(Bytes& patch, const Bytes& source, const Bytes& target) {
-    Le32(patch, Crc32(source, source.size()));
-    Le32(patch, Crc32(target, target.size()));
-    Le32(patch, Crc32(patch, patch.size()));
-}
 
 // The reference applier: empty on any fault.
 std::optional<Bytes> Beat_Apply(const Bytes& patch, const Bytes& source) {

@@ -1,11 +1,14 @@
 #pragma once
 // What the fuzz targets of the patch readers share: any bytes give changes or a failure with a
 // message; changes lie inside the image in ascending order; the format's own writer, given the
-// result, makes a patch that reads back to the same result.
+// result, makes a patch that reads back to the same result. Walked without the image, the bytes
+// a patch states come in ascending order and, when it reads against the image, are the result's
+// there; patch-info's description of them fails only when the walk does.
 
 #include "fuzz_target.h"
 
 #include "patchformat.h"
+#include "patchinfo.h"
 
 #include <algorithm>
 
@@ -41,6 +44,26 @@ inline Bytes Read_Into(PatchReader read, std::span<const std::uint8_t> patch, bo
     return result;
 }
 
+inline void Check_Stated(const PatchFormatInfo& info, std::span<const std::uint8_t> patch,
+                         const PatchReport& full, const Bytes& result) {
+    std::uint64_t end = 0;
+    bool ordered = true, inside = true, same = true;
+    const PatchReport stated = info.stated(
+        Memory_Source(patch), [&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+            ordered = ordered && offset >= end && !bytes.empty();
+            end = offset + bytes.size();
+            inside = inside && end <= result.size();
+            same = same && inside &&
+                   std::equal(bytes.begin(), bytes.end(), result.begin() + std::ptrdiff_t(offset));
+            return Status::Ok();
+        });
+    Require(ordered);
+    Require(stated.status.ok || !stated.status.error.empty());
+    if (full.status.ok)
+        Require(stated.status.ok && same);
+    Require(Describe_Stated(Memory_Source(patch)).ok() == stated.status.ok);
+}
+
 inline int Fuzz_Patch(PatchFormat format, const std::uint8_t* data, std::size_t size) {
     const auto info =
         std::find_if(Patch_Formats().begin(), Patch_Formats().end(),
@@ -48,6 +71,7 @@ inline int Fuzz_Patch(PatchFormat format, const std::uint8_t* data, std::size_t 
     const bool force = size > 0 && (data[size - 1] & 1);
     PatchReport report;
     const Bytes result = Read_Into(info->read, {data, size}, force, report);
+    Check_Stated(*info, {data, size}, report, result);
     if (!report.status) {
         Require(!report.status.error.empty());
         return 0;

@@ -7,6 +7,8 @@
 #include <patchpreview.h>
 
 #include <changes.h>
+#include <patchformat.h>
+#include <patchmake.h>
 #include <ppf.h>
 #include <teamimport.h>
 
@@ -45,20 +47,57 @@ struct Compared {
     QList<QCheckBox*> ticks;
 };
 
-// "Confronta con…" from the corner menu, the dialog answered with `path`.
-Compared Compare_With(Harness& h, const QString& path) {
-    h.dialogs.Answer(path);
-    h.Get<QAction>(QStringLiteral("actConfronta"))->trigger();
+// What the comparison window shows now.
+Compared Rows_Of(QWidget* view) {
     Compared shown;
-    shown.view = h.window->findChild<QWidget*>(QStringLiteral("frmConfronto"));
-    if (!shown.view)
+    shown.view = view;
+    if (!view)
         return shown;
-    for (QCheckBox* tick : shown.view->findChildren<QCheckBox*>(QStringLiteral("chkSquadra"))) {
+    for (QCheckBox* tick : view->findChildren<QCheckBox*>(QStringLiteral("chkSquadra"))) {
         shown.ticks << tick;
         shown.teams << tick->text();
         shown.words << tick->parentWidget()->findChild<QLabel*>(QStringLiteral("lblCambi"))->text();
     }
     return shown;
+}
+
+// "Confronta con…" from the corner menu, the dialog answered with `path`.
+Compared Compare_With(Harness& h, const QString& path) {
+    h.dialogs.Answer(path);
+    h.Get<QAction>(QStringLiteral("actConfronta"))->trigger();
+    return Rows_Of(h.window->findChild<QWidget*>(QStringLiteral("frmConfronto")));
+}
+
+QString Summary_Of(const Compared& shown) {
+    return shown.view->findChild<QLabel*>(QStringLiteral("lblRiepilogo"))->text();
+}
+
+// What "Confronta con…" is given for `kind`: the image `modified` itself, or a patch of that
+// format (ppf, xdelta, bps, ips) from `original` to it, beside it.
+QString Source_File(const QString& kind, const QString& original, const QString& modified) {
+    if (kind == QStringLiteral("image"))
+        return modified;
+    const QString patch =
+        QFileInfo(modified).dir().filePath(QFileInfo(modified).baseName() + "." + kind);
+    const vt::MadeFormatPatch made = vt::Make_Format_Patch(
+        QFile::encodeName(original).toStdString(), QFile::encodeName(modified).toStdString(),
+        QFile::encodeName(patch).toStdString(), vt::Format_Named(kind.toStdString()));
+    if (!made.status)
+        qFatal("cannot make %s: %s", qPrintable(patch), made.status.error.c_str());
+    return patch;
+}
+
+// A copy of the open image as it is now, for patches made from it.
+QString Copy_Of_Image(Harness& h) {
+    const QString copy = h.dir.filePath(QStringLiteral("original.bin"));
+    QFile::remove(copy);
+    if (!QFile::copy(h.imagePath, copy))
+        qFatal("cannot copy the image");
+    return copy;
+}
+
+void Add_Source_Column() {
+    QTest::addColumn<QString>("source"); // image, or a patch format's name
 }
 
 QCheckBox* Tick_Of(const Compared& shown, int team3d) {
@@ -125,10 +164,14 @@ class CompareTest : public QObject {
 
   private slots:
     void init() { sandbox_.Clear(); }
+    void listsDifferingTeams_data();
     void listsDifferingTeams();
+    void nothingDiffers_data();
+    void nothingDiffers();
     void refusedImages_data();
     void refusedImages();
     void comparedAgainAfterAnotherImageIsOpened();
+    void patchIsReadAgainForAnotherImage();
     void importTicked_data();
     void importTicked();
     void importRefusesClashingClasses();
@@ -144,10 +187,24 @@ class CompareTest : public QObject {
     Settings_Sandbox sandbox_;
 };
 
+void CompareTest::listsDifferingTeams_data() {
+    Add_Source_Column();
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("image") << "image"
+                           << "4 squadre diverse in other.bin";
+    for (const char* format : {"ppf", "xdelta", "bps", "ips"})
+        QTest::newRow(format) << format
+                              << QStringLiteral("4 squadre cambiate dalla patch other.") + format;
+}
+
+// The same teams, field by field, whether the other image is given or a patch that makes it.
 void CompareTest::listsDifferingTeams() {
+    QFETCH(QString, source);
+    QFETCH(QString, summary);
     Harness h;
     QVERIFY(h.Start());
-    const QString other = Make_Other_Image(h.dir.filePath(QStringLiteral("other.bin")));
+    const QString other = Source_File(
+        source, Copy_Of_Image(h), Make_Other_Image(h.dir.filePath(QStringLiteral("other.bin"))));
     const Compared shown = Compare_With(h, other);
     QVERIFY(shown.view);
     QVERIFY(shown.view->isVisible());
@@ -173,43 +230,84 @@ void CompareTest::listsDifferingTeams() {
     };
     QCOMPARE(pictures(Tick_Of(shown, kItaly)), qsizetype(1));
     QCOMPARE(pictures(Tick_Of(shown, kEuroAll)), qsizetype(0));
-    const QString summary = shown.view->findChild<QLabel*>(QStringLiteral("lblRiepilogo"))->text();
-    QVERIFY2(summary.startsWith(QStringLiteral("4 squadre diverse in other.bin")) &&
-                 summary.contains(QStringLiteral("Altri byte cambiati: 1.")),
-             qPrintable(summary));
+    QVERIFY2(Summary_Of(shown).startsWith(summary) &&
+                 Summary_Of(shown).contains(QStringLiteral("Altri byte cambiati: 1.")),
+             qPrintable(Summary_Of(shown)));
     QVERIFY(!shown.view->findChild<QPushButton*>(QStringLiteral("cmdImportaSquadre"))->isEnabled());
+    // The file dialog offers images and every patch format, and all files last.
+    const QStringList filters = h.dialogs.requests.back().filters;
+    for (const char* pattern : {"*.bin", "*.img", "*.ppf", "*.xdelta", "*.bps", "*.ips"})
+        QVERIFY2(filters.value(0).contains(QLatin1String(pattern)), qPrintable(filters.value(0)));
+    for (const char* filter : {"Patch PPF (*.ppf)", "Patch BPS (*.bps)", "Patch IPS (*.ips)"})
+        QVERIFY2(filters.contains(QLatin1String(filter)), qPrintable(filters.join('|')));
+    QVERIFY2(filters.back().contains(QStringLiteral("(*.*)")), qPrintable(filters.back()));
 
     // Closed, the comparison lets go of the other image.
     QVERIFY(shown.view->close());
     vt::Image writer;
     QVERIFY(writer.Open_Image(QFile::encodeName(other).toStdString(), vt::OpenMode::MustExist));
     writer.Close_Image();
+}
 
-    // The same image again: nothing differs.
+void CompareTest::nothingDiffers_data() {
+    Add_Source_Column();
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("the same image") << "image"
+                                    << "Nessuna squadra è diversa in same.bin.";
+    // Made from another image to this one: every byte it writes is already there.
+    QTest::newRow("a patch already in") << "ips"
+                                        << "La patch same.ips non cambia nessuna squadra "
+                                           "dell'immagine CD aperta.";
+}
+
+void CompareTest::nothingDiffers() {
+    QFETCH(QString, source);
+    QFETCH(QString, summary);
+    Harness h;
+    QVERIFY(h.Start());
     const QString same = h.dir.filePath(QStringLiteral("same.bin"));
     QVERIFY(QFile::copy(h.imagePath, same));
-    const Compared none = Compare_With(h, same);
+    const Compared none = Compare_With(
+        h,
+        Source_File(source, Make_Other_Image(h.dir.filePath(QStringLiteral("other.bin"))), same));
+    QVERIFY2(h.dialogs.messages.empty(), qPrintable(h.Message_Texts().join('\n')));
     QVERIFY(none.teams.isEmpty());
-    QVERIFY(none.view->findChild<QLabel*>(QStringLiteral("lblRiepilogo"))
-                ->text()
-                .startsWith(QStringLiteral("Nessuna squadra è diversa in same.bin.")));
+    QVERIFY2(Summary_Of(none).startsWith(summary), qPrintable(Summary_Of(none)));
 }
 
 void CompareTest::refusedImages_data() {
     QTest::addColumn<QString>("which");
-    QTest::addColumn<QString>("told");
+    QTest::addColumn<QStringList>("told"); // all in the one message
     QTest::newRow("another size") << "short"
-                                  << "si confrontano solo immagini della stessa "
-                                     "dimensione";
-    QTest::newRow("missing") << "missing"
-                             << "non si può aprire per il confronto";
-    QTest::newRow("the open image") << "itself"
-                                    << "è l'immagine CD aperta";
+                                  << QStringList{"si confrontano solo immagini della stessa "
+                                                 "dimensione o patch"};
+    QTest::newRow("missing") << "missing" << QStringList{"non si può aprire per il confronto"};
+    QTest::newRow("the open image") << "itself" << QStringList{"è l'immagine CD aperta"};
+    // Told apart from one that cannot be read.
+    QTest::newRow("neither image nor patch")
+        << "text"
+        << QStringList{"non è né un'immagine CD della stessa dimensione né una patch (PPF, xdelta "
+                       "(VCDIFF), BPS, IPS)"};
+    QTest::newRow("a folder") << "folder"
+                              << QStringList{"non è né un'immagine CD della stessa dimensione né "
+                                             "una patch"};
+    QTest::newRow("a damaged patch")
+        << "damaged" << QStringList{"non si può leggere per il confronto"};
+    // Made from an image whose Italy differs from the open one: the patch's own check says so.
+    QTest::newRow("PPF for another image")
+        << "ppf"
+        << QStringList{"non è per questa immagine CD: non c'è nulla da confrontare.",
+                       "l'immagine non contiene i byte che la patch sostituisce"};
+    QTest::newRow("BPS for another image")
+        << "bps"
+        << QStringList{"non è per questa immagine CD: non c'è nulla da confrontare.",
+                       "la CRC32 dell'immagine non è quella che la patch si aspetta"};
 }
 
+// Nothing shown, one message, nothing written.
 void CompareTest::refusedImages() {
     QFETCH(QString, which);
-    QFETCH(QString, told);
+    QFETCH(QStringList, told);
     Harness h;
     QVERIFY(h.Start());
     QString path = h.dir.filePath(QStringLiteral("other.bin"));
@@ -218,13 +316,28 @@ void CompareTest::refusedImages() {
         QVERIFY(QFile::resize(path, kImageBytes - 1));
     } else if (which == "itself") {
         path = h.imagePath;
+    } else if (which == "text") {
+        Poke_File(path, 0, QByteArrayLiteral("not a disc\n"));
+    } else if (which == "folder") {
+        QVERIFY(QDir(h.dir.path()).mkdir(QStringLiteral("other.bin")));
+    } else if (which == "damaged") {
+        // Cut off inside its last record.
+        path = Source_File(QStringLiteral("ppf"), Copy_Of_Image(h), Make_Other_Image(path));
+        QVERIFY(QFile::resize(path, QFileInfo(path).size() - 3));
+    } else if (which == "ppf" || which == "bps") {
+        const QString elsewhere = Copy_Of_Image(h);
+        Poke_File(elsewhere, Kit_Pos(kItaly, 1) + 3, Hex("7C"));
+        path = Source_File(which, elsewhere, Make_Other_Image(path));
     }
     const QByteArray before = Read_All(h.imagePath);
     const Compared shown = Compare_With(h, path);
     QVERIFY(!shown.view || !shown.view->isVisible());
     QCOMPARE(h.dialogs.messages.size(), std::size_t(1));
-    QVERIFY2(h.dialogs.messages[0].text.contains(told), qPrintable(h.dialogs.messages[0].text));
+    for (const QString& words : told)
+        QVERIFY2(h.dialogs.messages[0].text.contains(words),
+                 qPrintable(h.dialogs.messages[0].text));
     QCOMPARE(Read_All(h.imagePath), before);
+    QVERIFY(!h.Get<QToolButton>(QStringLiteral("cmdAnnullaSalvataggio"))->isEnabled());
 }
 
 // The comparison follows the open image: another one of another size lists nothing to import.
@@ -245,15 +358,43 @@ void CompareTest::comparedAgainAfterAnotherImageIsOpened() {
     QVERIFY(!shown.view->findChild<QPushButton*>(QStringLiteral("cmdImportaSquadre"))->isEnabled());
 }
 
+// A patch is decoded from the image it was chosen for; another image opened reads it anew.
+void CompareTest::patchIsReadAgainForAnotherImage() {
+    Harness h;
+    QVERIFY(h.Start());
+    const QString patch =
+        Source_File(QStringLiteral("bps"), Copy_Of_Image(h),
+                    Make_Other_Image(h.dir.filePath(QStringLiteral("other.bin"))));
+    const Compared shown = Compare_With(h, patch);
+    QCOMPARE(shown.teams.size(), qsizetype(4));
+    // Of the same size, but not the image the patch was made from.
+    const QString elsewhere = h.dir.filePath(QStringLiteral("elsewhere.bin"));
+    QVERIFY(QFile::copy(h.imagePath, elsewhere));
+    Poke_File(elsewhere, Kit_Pos(kItaly, 1) + 3, Hex("7C"));
+    h.dialogs.Answer(elsewhere);
+    h.Click(QStringLiteral("cmdOpen"));
+    QVERIFY(Rows_Of(shown.view).teams.isEmpty());
+    QVERIFY2(Summary_Of(shown).contains(QStringLiteral("non è per questa immagine CD")),
+             qPrintable(Summary_Of(shown)));
+    QVERIFY(!shown.view->findChild<QPushButton*>(QStringLiteral("cmdImportaSquadre"))->isEnabled());
+}
+
 void CompareTest::importTicked_data() {
+    Add_Source_Column();
     QTest::addColumn<bool>("palettes");
     QTest::addColumn<bool>("classes");
-    QTest::newRow("colours and classes") << true << true;
-    QTest::newRow("colours") << true << false;
-    QTest::newRow("classes") << false << true;
+    QTest::newRow("colours and classes") << "image" << true << true;
+    QTest::newRow("colours") << "image" << true << false;
+    QTest::newRow("classes") << "image" << false << true;
+    QTest::newRow("PPF: colours and classes") << "ppf" << true << true;
+    QTest::newRow("IPS: colours") << "ips" << true << false;
+    QTest::newRow("BPS: classes") << "bps" << false << true;
+    QTest::newRow("BPS: colours and classes") << "bps" << true << true;
+    QTest::newRow("xdelta: colours and classes") << "xdelta" << true << true;
 }
 
 void CompareTest::importTicked() {
+    QFETCH(QString, source);
     QFETCH(bool, palettes);
     QFETCH(bool, classes);
     Harness h;
@@ -261,12 +402,13 @@ void CompareTest::importTicked() {
     QVERIFY(h.Start());
     const QString other = Make_Other_Image(h.dir.filePath(QStringLiteral("other.bin")));
     Make_Sector_Valid(other, Italy_Sector());
+    const QString chosen = Source_File(source, Copy_Of_Image(h), other);
     h.Pick("cboSeqSQ", kItaly); // the team shown, kit 1
     const QString slot3 = h.Caption(3);
     const QByteArray original = Read_All(h.imagePath);
-    const QByteArray source = Read_All(other);
+    const QByteArray wanted = Read_All(other);
 
-    Compared shown = Compare_With(h, other);
+    Compared shown = Compare_With(h, chosen);
     QVERIFY(shown.view);
     auto* colours = shown.view->findChild<QCheckBox*>(QStringLiteral("chkColori"));
     auto* classBox = shown.view->findChild<QCheckBox*>(QStringLiteral("chkClassi"));
@@ -294,7 +436,7 @@ void CompareTest::importTicked() {
     }
     for (const Span& span : copied)
         QCOMPARE(now.mid(span.begin, span.end - span.begin),
-                 source.mid(span.begin, span.end - span.begin));
+                 wanted.mid(span.begin, span.end - span.begin));
     std::vector<Span> allowed = copied;
     const qint64 sectorStart = Italy_Sector() * qint64(vt::kSectorSize);
     allowed.push_back({sectorStart + 2072, sectorStart + qint64(vt::kSectorSize)}); // EDC/ECC
@@ -303,9 +445,9 @@ void CompareTest::importTicked() {
     QVERIFY(Sector_Valid(now, Italy_Sector()));
     if (palettes)
         QVERIFY(now != original);
-    // The tab reads the team shown again; the comparison finds less.
+    // The tab reads the team shown again; the comparison, still open, finds less.
     QCOMPARE(h.Caption(3), palettes ? QStringLiteral("1F00") : slot3);
-    shown = Compare_With(h, other);
+    shown = Rows_Of(shown.view);
     QCOMPARE(shown.teams.contains(Team_Text(kItaly)), !palettes);
     QCOMPARE(shown.teams.contains(Team_Text(kEuroAll)), !classes);
     QVERIFY(shown.teams.contains(Team_Text(kIreland))); // not ticked
@@ -315,7 +457,8 @@ void CompareTest::importTicked() {
     QCOMPARE(Read_All(h.imagePath), original);
     QCOMPARE(h.Caption(3), slot3);
     QCOMPARE(h.Get<QLabel>(QStringLiteral("statusOutcome"))->text(),
-             QStringLiteral("Salvataggio annullato: Squadre da other.bin"));
+             "Salvataggio annullato: Squadre da " + QFileInfo(chosen).fileName());
+    QVERIFY(Rows_Of(shown.view).teams.contains(Team_Text(kItaly)));
     QVERIFY(!h.Get<QToolButton>(QStringLiteral("cmdAnnullaSalvataggio"))->isEnabled());
 }
 
