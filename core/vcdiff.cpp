@@ -271,12 +271,12 @@ class Decoder {
                                         : stated_ ? std::numeric_limits<std::uint64_t>::max()
                                                   : image_.size;
             if (w.segmentPosition > limit || w.segmentLength > limit - w.segmentPosition)
-                return Status::Fail(
-                    "La patch xdelta copia nella " + where + " dai byte " +
-                    N(w.segmentPosition + 1) + "–" + N(w.segmentPosition + w.segmentLength) + " " +
-                    ((w.indicator & kWinSource) ? "dell'immagine, che ne ha " + N(image_.size)
-                                                : "del risultato, che finora ne ha " + N(target_)) +
-                    ": non è per questa immagine");
+                return Status::Fail("La patch xdelta copia nella " + where + " dai byte " +
+                                    Span_Text(w.segmentPosition, w.segmentLength) + " " +
+                                    ((w.indicator & kWinSource)
+                                         ? "dell'immagine, che ne ha " + N(image_.size)
+                                         : "del risultato, che finora ne ha " + N(target_)) +
+                                    ": non è per questa immagine");
         }
         std::uint64_t length = 0;
         if (Status got = Cursor_Int(in_, length, "la lunghezza della " + where); !got)
