@@ -1,5 +1,7 @@
 #include "bps.h"
 
+#include "byteorder.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -30,11 +32,6 @@ Status Malformed(const std::string& what) {
 
 std::uint32_t Crc(std::uint32_t crc, const std::uint8_t* bytes, std::size_t count) {
     return std::uint32_t(crc32_z(crc, bytes, count));
-}
-
-std::uint32_t Get_Le32(const std::uint8_t* at) {
-    return std::uint32_t(at[0]) | std::uint32_t(at[1]) << 8 | std::uint32_t(at[2]) << 16 |
-           std::uint32_t(at[3]) << 24;
 }
 
 // The CRC32 of `count` bytes of `source` from `offset`.
@@ -122,7 +119,7 @@ class Decoder {
         std::uint32_t own = 0;
         if (Status read = Crc_Of(patch_, 0, patch_.size - 4, own); !read)
             return read;
-        if (own != Get_Le32(&footer[8]))
+        if (own != Load_Le32(&footer[8]))
             return Malformed("la sua CRC32 non torna: è danneggiata o incompleta");
         const std::uint64_t end = patch_.size - kFooter; // where the actions stop
 
@@ -147,7 +144,7 @@ class Decoder {
         std::uint32_t sourceCrc = 0;
         if (Status read = Crc_Of(image_, 0, image_.size, sourceCrc); !read)
             return read;
-        if (sourceCrc != Get_Le32(&footer[0]) && !options.force) {
+        if (sourceCrc != Load_Le32(&footer[0]) && !options.force) {
             report.otherImage = true;
             return Status::Fail("La patch BPS non è per questa immagine: la CRC32 dell'immagine "
                                 "non è quella che la patch si aspetta");
@@ -157,7 +154,7 @@ class Decoder {
             return walked;
         if (Status flushed = Flush(report); !flushed)
             return flushed;
-        if (targetCrc_ != Get_Le32(&footer[4]))
+        if (targetCrc_ != Load_Le32(&footer[4]))
             return Status::Fail("La patch BPS dà un risultato la cui CRC32 non è quella attesa: "
                                 "non è per questa immagine o è danneggiata");
         return Status::Ok();
@@ -417,11 +414,9 @@ Status Write_Bps(const ByteSource& original, const ByteSource& modified, const P
     put_same();
     put_differ();
     for (const std::uint32_t crc : {sourceCrc, targetCrc})
-        for (int i = 0; i < 4; ++i)
-            o.pending.push_back(std::uint8_t(crc >> (8 * i)));
+        Append_Le(o.pending, crc, 4);
     const std::uint32_t own = Crc(o.crc, o.pending.data(), o.pending.size());
-    for (int i = 0; i < 4; ++i)
-        o.pending.push_back(std::uint8_t(own >> (8 * i)));
+    Append_Le(o.pending, own, 4);
     const Status put = out(o.pending);
     return put;
 }

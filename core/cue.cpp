@@ -1,6 +1,7 @@
 #include "cue.h"
 
 #include "fileio.h"
+#include "hextext.h"
 #include "sector.h"
 
 #include <algorithm>
@@ -12,9 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vt {
 namespace {
@@ -54,17 +53,9 @@ bool Same_Ignoring_Case(std::string_view a, std::string_view b) {
            });
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
 // The next word of `rest` (a quoted one without its quotes), taken off `rest`.
 std::string_view Next_Word(std::string_view& rest) {
-    rest = Trim(rest);
+    rest = Trim_Space(rest);
     if (rest.empty())
         return {};
     if (rest.front() == '"') {
@@ -178,7 +169,7 @@ Result<CueSheet> Parse_Cue(std::string_view text) {
         if (command == "FILE") {
             if (sheet.files.size() >= kMaxTrack)
                 return Line_Error(lineNo, "troppi FILE");
-            rest = Trim(rest);
+            rest = Trim_Space(rest);
             CueFile file;
             if (!rest.empty() && rest.front() == '"') {
                 file.name = std::string(Next_Word(rest));
@@ -188,8 +179,8 @@ Result<CueSheet> Parse_Cue(std::string_view text) {
                 const std::size_t cut = rest.find_last_of(" \t");
                 if (cut == std::string_view::npos)
                     return Line_Error(lineNo, "FILE senza tipo");
-                file.name = std::string(Trim(rest.substr(0, cut)));
-                file.type = Upper(Trim(rest.substr(cut)));
+                file.name = std::string(Trim_Space(rest.substr(0, cut)));
+                file.type = Upper(Trim_Space(rest.substr(cut)));
             }
             if (file.name.empty() || file.type.empty())
                 return Line_Error(lineNo, "FILE senza nome o senza tipo");
@@ -256,22 +247,15 @@ Result<CueSheet> Read_Cue(const std::string& path) {
         return Status::Fail("Impossibile leggere il foglio CUE " + path + ": " +
                             System_Text(error));
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return cannot(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return cannot(errno);
-    if (!S_ISREG(st.st_mode))
+    const InputFile in = Open_Input(path);
+    if (in.fault == InputFile::Fault::NotAFile)
         return Status::Fail("Il foglio CUE " + path + " non è un file regolare");
-    if (std::uint64_t(st.st_size) > kMaxCueBytes)
+    if (in.fault != InputFile::Fault::None)
+        return cannot(in.error);
+    if (in.size > kMaxCueBytes)
         return Status::Fail("Il file " + path + " non è un foglio CUE: troppo grande");
-    std::string text(std::size_t(st.st_size) + 1, '\0');
-    const std::int64_t got = Read_At(fd, text.data(), text.size(), 0);
+    std::string text(std::size_t(in.size) + 1, '\0');
+    const std::int64_t got = Read_At(in.fd.get(), text.data(), text.size(), 0);
     if (got < 0)
         return cannot(errno);
     if (std::uint64_t(got) > kMaxCueBytes)

@@ -12,10 +12,6 @@
 #include <memory>
 #include <new>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace vt {
 namespace {
 
@@ -224,19 +220,12 @@ Result<Dat> Read_Dat(const std::string& path) {
     const auto cannot = [&](int error) {
         return Status::Fail("Impossibile leggere il file DAT " + path + ": " + System_Text(error));
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return cannot(errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return cannot(errno);
-    if (!S_ISREG(st.st_mode))
+    const InputFile in = Open_Input(path);
+    if (in.fault == InputFile::Fault::NotAFile)
         return Status::Fail("Il file DAT " + path + " non è un file regolare");
-    if (std::uint64_t(st.st_size) > kMaxDatBytes)
+    if (in.fault != InputFile::Fault::None)
+        return cannot(in.error);
+    if (in.size > kMaxDatBytes)
         return Status::Fail("Il file DAT " + path + " è troppo grande (oltre " +
                             std::to_string(kMaxDatBytes / (1024 * 1024)) + " MiB)");
     Dat_Parser parser;
@@ -245,7 +234,7 @@ Result<Dat> Read_Dat(const std::string& path) {
     std::vector<std::uint8_t> piece(kReadPiece);
     std::uint64_t total = 0;
     for (;;) {
-        const std::int64_t got = Read_At(fd, piece.data(), piece.size(), total);
+        const std::int64_t got = Read_At(in.fd.get(), piece.data(), piece.size(), total);
         if (got < 0)
             return cannot(errno);
         total += std::uint64_t(got);

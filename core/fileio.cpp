@@ -356,6 +356,15 @@ Fd::~Fd() {
         ::close(fd_);
 }
 
+Fd& Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
 int Open_Without_Waiting(const std::string& path, int flags, unsigned mode) {
     int fd;
     do {
@@ -374,21 +383,37 @@ int Open_Without_Waiting(const std::string& path, int flags, unsigned mode) {
     return fd;
 }
 
+InputFile Open_Input(const std::string& path) {
+    InputFile in{Fd(Open_Without_Waiting(path, O_RDONLY))};
+    struct stat st {};
+    if (in.fd.get() < 0) {
+        in.fault = InputFile::Fault::CannotOpen;
+        in.error = errno;
+    } else if (::fstat(in.fd.get(), &st) != 0) {
+        in.fault = InputFile::Fault::CannotStat;
+        in.error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        in.fault = InputFile::Fault::NotAFile;
+    } else {
+        in.size = std::uint64_t(st.st_size);
+    }
+    return in;
+}
+
 Result<std::vector<std::uint8_t>> Read_Small_File(const std::string& path, std::size_t maxBytes,
                                                   const std::string& what) {
-    const int fd = Open_Without_Waiting(path, O_RDONLY);
-    if (fd < 0)
-        return System_Failure("Impossibile aprire " + what + " " + Quoted(path), errno);
+    const InputFile in = Open_Input(path);
+    if (in.fault == InputFile::Fault::CannotOpen)
+        return System_Failure("Impossibile aprire " + what + " " + Quoted(path), in.error);
+    if (in.fault == InputFile::Fault::CannotStat)
+        return System_Failure("Impossibile leggere " + what + " " + Quoted(path), in.error);
+    if (in.fault == InputFile::Fault::NotAFile)
+        return Status::Fail(Quoted(path) + " non è un file");
     std::vector<std::uint8_t> bytes;
     Status failed;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        failed = System_Failure("Impossibile leggere " + what + " " + Quoted(path), errno);
-    else if (!S_ISREG(st.st_mode))
-        failed = Status::Fail(Quoted(path) + " non è un file");
     char chunk[1 << 16];
     while (failed.ok) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(in.fd.get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -401,7 +426,6 @@ Result<std::vector<std::uint8_t>> Read_Small_File(const std::string& path, std::
         else
             bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    ::close(fd);
     if (!failed)
         return failed;
     return bytes;

@@ -40,10 +40,13 @@ int Open_Without_Waiting(const std::string& path, int flags, unsigned mode = 0);
 Result<std::vector<std::uint8_t>> Read_Small_File(const std::string& path, std::size_t maxBytes,
                                                   const std::string& what);
 
-// An open descriptor, closed when this goes; -1 holds none.
+// An open descriptor, closed when this goes; -1 holds none. A move takes it over; one moved
+// onto closes what it held first.
 class Fd {
   public:
-    explicit Fd(int fd) : fd_(fd) {}
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept;
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     ~Fd();
@@ -53,6 +56,17 @@ class Fd {
   private:
     int fd_;
 };
+
+// A file opened for reading with Open_Without_Waiting and found to be a regular file, or why not:
+// `fault` (open(2) or fstat(2) failed with `error`, or it is no regular file). Callers word it.
+struct InputFile {
+    enum class Fault { None, CannotOpen, CannotStat, NotAFile };
+    Fd fd;
+    std::uint64_t size = 0; // bytes when it was opened
+    Fault fault = Fault::None;
+    int error = 0;
+};
+InputFile Open_Input(const std::string& path);
 
 enum class Existing { Replace, Keep };
 

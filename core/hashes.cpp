@@ -1,6 +1,7 @@
 #include "hashes.h"
 
 #include "alignedbuffer.h"
+#include "byteorder.h"
 
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -53,8 +54,8 @@ class Crc_Hasher : public Hasher {
     }
     std::string Finish(std::size_t range) override {
         const auto crc = static_cast<std::uint32_t>(crcs_[range]);
-        const std::array<std::uint8_t, 4> big{std::uint8_t(crc >> 24), std::uint8_t(crc >> 16),
-                                              std::uint8_t(crc >> 8), std::uint8_t(crc)};
+        std::array<std::uint8_t, 4> big{};
+        Store_Be32(big.data(), crc);
         return Hex(big.data(), big.size());
     }
 

@@ -1,6 +1,7 @@
 #include "hextext.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vt {
 
@@ -45,6 +46,14 @@ std::string_view Trim_Blanks(std::string_view text, std::string_view blanks) {
     if (first == std::string_view::npos)
         return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string_view Trim_Space(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
 }
 
 std::string Ascii_Case(std::string_view text, Case to) {

@@ -24,6 +24,8 @@ std::string Printable_Text(std::string_view text);
 std::string Printable_Field(std::string_view text);
 // `text` without the characters of `blanks` at either end.
 std::string_view Trim_Blanks(std::string_view text, std::string_view blanks = " ");
+// `text` without what std::isspace calls space at either end.
+std::string_view Trim_Space(std::string_view text);
 // `text` with its ASCII letters in one case; other bytes as they are, whatever the locale.
 enum class Case { Lower, Upper };
 std::string Ascii_Case(std::string_view text, Case to);

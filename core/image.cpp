@@ -16,6 +16,10 @@
 
 namespace vt {
 
+std::string Span_Text(std::uint64_t offset, std::uint64_t length) {
+    return std::to_string(offset + 1) + "–" + std::to_string(offset + length);
+}
+
 namespace {
 
 constexpr mode_t kNewFileMode = 0666; // narrowed by the user's umask

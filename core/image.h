@@ -17,6 +17,10 @@ namespace vt {
 using ImagePos = std::int64_t;
 using Bytes = std::vector<std::uint8_t>;
 
+// The positions that `length` (> 0) bytes from the 0-based `offset` take, as messages show them:
+// "<first>–<last>".
+std::string Span_Text(std::uint64_t offset, std::uint64_t length);
+
 enum class OpenMode {
     CreateIfMissing, // the window's behaviour: a missing path becomes a new empty file
     MustExist,       // the command-line tool's: a missing path is an error

@@ -1,5 +1,7 @@
 #include "ips.h"
 
+#include "byteorder.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -26,18 +28,6 @@ std::string N(std::uint64_t n) {
 
 Status Malformed(const std::string& what) {
     return Status::Fail("Patch IPS non valida: " + what);
-}
-
-std::uint64_t Get_Be(const std::uint8_t* at, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = value << 8 | at[i];
-    return value;
-}
-
-void Put_Be(Bytes& out, std::uint64_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i)
-        out.push_back(std::uint8_t(value >> (8 * i)));
 }
 
 // The image's first bytes with the records written over them, grown as records reach further.
@@ -101,8 +91,8 @@ Status Walk_Records(const ByteSource& patch, std::uint64_t limit, bool withData,
             return Malformed(where + " è incompleto");
         if (Status read = in.Read(head.data() + 3, 2); !read)
             return read;
-        const std::uint64_t offset = Get_Be(head.data(), 3);
-        std::uint64_t size = Get_Be(head.data() + 3, 2);
+        const std::uint64_t offset = Load_Be(head.data(), 3);
+        std::uint64_t size = Load_Be(head.data() + 3, 2);
         const bool rle = size == 0;
         std::array<std::uint8_t, 3> run{};
         if (rle) {
@@ -110,7 +100,7 @@ Status Walk_Records(const ByteSource& patch, std::uint64_t limit, bool withData,
                 return Malformed(where + " è incompleto");
             if (Status read = in.Read(run.data(), run.size()); !read)
                 return read;
-            size = Get_Be(run.data(), 2);
+            size = Load_Be(run.data(), 2);
             if (size == 0)
                 return Malformed(where + " ripete un byte zero volte");
         } else if (in.left() < size) {
@@ -252,8 +242,8 @@ Status Write_Ips(const ByteSource& original, const ByteSource& modified, const P
         return read;
     Bytes patch(kMagic.begin(), kMagic.end());
     const auto record = [&](std::uint64_t offset, std::size_t size) {
-        Put_Be(patch, offset, 3);
-        Put_Be(patch, size, 2);
+        Append_Be(patch, offset, 3);
+        Append_Be(patch, size, 2);
         patch.insert(patch.end(), now.begin() + std::ptrdiff_t(offset),
                      now.begin() + std::ptrdiff_t(offset + size));
     };

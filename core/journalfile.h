@@ -47,6 +47,7 @@
 //     record that fails its checksum is damage, told with the way out.
 
 #include "alignedbuffer.h"
+#include "fileio.h"
 #include "image.h"
 #include "journal.h"
 #include "journalplace.h"
@@ -96,9 +97,8 @@ class File {
     File() = default;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
-    ~File();
+    File(File&& other) noexcept = default;
+    File& operator=(File&& other) noexcept = default;
 
     // Opens the journal of `image`; nullopt when there is none and `create` is false. A new
     // journal starts empty for the image's current size.
@@ -157,7 +157,7 @@ class File {
     Status Write_New_Header();
     Status Write_Header();
 
-    int fd_ = -1;
+    Fd fd_;
     std::string path_;
     std::string imagePath_;
     int version_ = 2;
@@ -208,6 +208,8 @@ Result<Holds> What_Image_Holds(const Image& image, File& file, const std::vector
 // Writes the state after the steps (or before them, `start`), window by window, and flushes.
 Status Write_Steps(Image& image, File& file, const std::vector<Step>& steps, bool start);
 
+// The image's size in bytes, 0 when it cannot be known.
+std::uint64_t Image_Size(const Image& image);
 // Reads `count` bytes of the image at 0-based `offset` (a short read is a failure).
 Status Read_Image(const Image& image, std::uint64_t offset, std::uint8_t* into, std::size_t count);
 
@@ -243,5 +245,7 @@ struct Resolution {
     bool resolved = true;
 };
 Result<Resolution> Resolve(Image& image, File& file, const Tail& tail);
+// The warning for a journal that does not match its image (Matches false), saying why.
+std::string Mismatch_Warning(const Image& image, File& file, const Tail& tail);
 
 } // namespace vt::journal

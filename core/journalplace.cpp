@@ -121,30 +121,10 @@ std::string Group_Name(gid_t gid) {
     return std::to_string(gid);
 }
 
-// A descriptor closed when this goes; it can be moved.
-class Owned {
-  public:
-    explicit Owned(int fd = -1) : fd_(fd) {}
-    Owned(Owned&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Owned& operator=(Owned&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    ~Owned() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
-
 // The state folder, open when it can be used.
 struct StateFolder {
     std::string path;    // "" when there is none
-    Owned fd;            // -1 when it cannot be used
+    Fd fd;               // -1 when it cannot be used
     std::string problem; // why it cannot, for a save that needs it
 };
 
@@ -171,7 +151,7 @@ StateFolder Open_State_Folder(bool make) {
             state.problem = "impossibile creare " + Quoted(state.path) + ": " + System_Text(err);
             return state;
         }
-    Owned fd(::open(state.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd fd(::open(state.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
         state.problem = "impossibile aprire " + Quoted(state.path) + ": " + System_Text(errno);
@@ -237,9 +217,9 @@ std::string Distrust(const struct stat& journal, const struct stat& image) {
 std::string Way_Out(const Place& place, const struct stat& journal, const Image& image) {
     const std::string setAside = std::string("per metterlo da parte: ") + kCli + " history " +
                                  Quoted(image.path()) + " --set-aside";
-    Owned own(place.dir == AT_FDCWD
-                  ? ::open(Folder_Of(place.name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                  : -1);
+    Fd own(place.dir == AT_FDCWD
+               ? ::open(Folder_Of(place.name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+               : -1);
     const int dir = place.dir == AT_FDCWD ? own.get() : place.dir;
     struct stat folder {};
     std::string why;
@@ -272,12 +252,12 @@ int Open_At(const Place& place, int flags, mode_t mode = 0) {
 
 // Blocking again (a regular file never waited anyway) and off the standard descriptors, which
 // are only free when a stream was closed.
-Result<int> Settled(Owned fd, const std::string& path) {
+Result<int> Settled(Fd fd, const std::string& path) {
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return Journal_Failure(path, errno);
     if (fd.get() <= STDERR_FILENO) {
-        Owned moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
+        Fd moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1));
         if (moved.get() < 0)
             return Journal_Failure(path, errno);
         fd = std::move(moved);
@@ -303,10 +283,10 @@ std::optional<Result<Opened>> Open_Existing(const Place& place, const Image& ima
     Opened file;
     file.path = place.path;
     file.writable = image.writable();
-    Owned fd(Open_At(place, file.writable ? O_RDWR : O_RDONLY));
+    Fd fd(Open_At(place, file.writable ? O_RDWR : O_RDONLY));
     if (fd.get() < 0 && file.writable && !create && (errno == EACCES || errno == EROFS)) {
         file.writable = false; // read what it says; changing it will fail with a reason
-        fd = Owned(Open_At(place, O_RDONLY));
+        fd = Fd(Open_At(place, O_RDONLY));
     }
     if (fd.get() < 0) {
         if (errno == ENOENT)
@@ -369,7 +349,7 @@ std::optional<Result<Opened>> Make(const Image& image, const struct stat& imageI
             place = State_Place(state, where == NewPlace::Identity ? Identity_Name(imageInfo)
                                                                    : Path_Name(image.path()));
         }
-        Owned fd(Open_At(place, O_RDWR | O_CREAT | O_EXCL, imageInfo.st_mode & kReadWrite));
+        Fd fd(Open_At(place, O_RDWR | O_CREAT | O_EXCL, imageInfo.st_mode & kReadWrite));
         if (fd.get() < 0 && errno == EEXIST)
             return std::nullopt;
         if (fd.get() < 0 && where == NewPlace::Beside && (errno == EACCES || errno == EPERM)) {

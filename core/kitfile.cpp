@@ -9,8 +9,6 @@
 #include <cstring>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vt {
@@ -75,13 +73,12 @@ Result<std::string> Kit_File_Name(std::string_view nameText) {
 }
 
 Result<std::optional<std::string>> Read_Kit_File(const std::string& path) {
-    const int raw = Open_Without_Waiting(path, O_RDONLY);
-    if (raw < 0)
-        return System_Failure("Impossibile aprire il file " + Quoted(path), errno);
-    const Fd fd(raw);
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    const InputFile in = Open_Input(path);
+    if (in.fault == InputFile::Fault::CannotOpen)
+        return System_Failure("Impossibile aprire il file " + Quoted(path), in.error);
+    if (in.fault != InputFile::Fault::None)
         return Status::Fail("Impossibile aprire " + Quoted(path) + ": non è un file");
+    const Fd& fd = in.fd;
 
     LineKeeper current;
     bool inLine = false; // characters read since the last line end

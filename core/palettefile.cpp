@@ -1,5 +1,6 @@
 #include "palettefile.h"
 
+#include "byteorder.h"
 #include "fileio.h"
 #include "hextext.h"
 #include "palette.h"
@@ -15,14 +16,6 @@ constexpr int kChannelMax = 255; // 8-bit channel
 constexpr std::string_view kGplMagic = "GIMP Palette";
 constexpr std::string_view kPalMagic = "JASC-PAL";
 constexpr std::string_view kPalVersion = "0100";
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
 
 std::vector<std::string_view> Lines(std::span<const std::uint8_t> bytes) {
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -40,7 +33,7 @@ std::vector<std::string_view> Lines(std::span<const std::uint8_t> bytes) {
 
 // A whole number 0..255 at the start of `s`, which is moved past it.
 std::optional<int> Channel(std::string_view& s) {
-    s = Trim(s);
+    s = Trim_Space(s);
     std::size_t n = 0;
     int value = 0;
     while (n < s.size() && n < 4 && std::isdigit(static_cast<unsigned char>(s[n])))
@@ -62,7 +55,7 @@ std::optional<Rgb8> Colour_Line(std::string_view line, bool nameAllowed) {
             return std::nullopt;
         *channel = *v;
     }
-    if (!nameAllowed && !Trim(line).empty())
+    if (!nameAllowed && !Trim_Space(line).empty())
         return std::nullopt;
     return rgb;
 }
@@ -79,12 +72,12 @@ Status Wrong_Count(std::size_t count) {
 
 Result<KitRgb> Parse_Gpl(std::span<const std::uint8_t> bytes) {
     const auto lines = Lines(bytes);
-    if (lines.empty() || Trim(lines[0]) != kGplMagic)
+    if (lines.empty() || Trim_Space(lines[0]) != kGplMagic)
         return Status::Fail("Non è una tavolozza GIMP: la prima riga non è \"GIMP Palette\"");
     KitRgb kit{};
     std::size_t count = 0;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const std::string_view line = Trim(lines[i]);
+        const std::string_view line = Trim_Space(lines[i]);
         if (line.empty() || line.front() == '#' || line.starts_with("Name:") ||
             line.starts_with("Columns:"))
             continue;
@@ -102,15 +95,15 @@ Result<KitRgb> Parse_Gpl(std::span<const std::uint8_t> bytes) {
 
 Result<KitRgb> Parse_Pal(std::span<const std::uint8_t> bytes) {
     auto lines = Lines(bytes);
-    while (!lines.empty() && Trim(lines.back()).empty())
+    while (!lines.empty() && Trim_Space(lines.back()).empty())
         lines.pop_back();
-    if (lines.empty() || Trim(lines[0]) != kPalMagic)
+    if (lines.empty() || Trim_Space(lines[0]) != kPalMagic)
         return Status::Fail("Non è una tavolozza JASC: la prima riga non è \"JASC-PAL\"");
-    if (lines.size() < 3 || Trim(lines[1]) != kPalVersion)
+    if (lines.size() < 3 || Trim_Space(lines[1]) != kPalVersion)
         return Status::Fail("Tavolozza JASC non valida: la seconda riga non è \"0100\"");
     std::string_view countText = lines[2];
     const auto declared = Channel(countText); // a count has the same digits as a channel
-    if (!declared || !Trim(countText).empty())
+    if (!declared || !Trim_Space(countText).empty())
         return Bad_Line(3, lines[2]);
     if (std::size_t(*declared) != kSlots)
         return Wrong_Count(std::size_t(*declared));
@@ -127,17 +120,13 @@ Result<KitRgb> Parse_Pal(std::span<const std::uint8_t> bytes) {
     return kit;
 }
 
-std::uint16_t Be16(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return std::uint16_t(bytes[at] << 8 | bytes[at + 1]);
-}
-
 Result<KitRgb> Parse_Act(std::span<const std::uint8_t> bytes) {
     if (bytes.size() != kActPlainBytes && bytes.size() != kActCountedBytes)
         return Status::Fail("Una tabella colori .act ha " + std::to_string(kActPlainBytes) + " o " +
                             std::to_string(kActCountedBytes) + " byte, questa ne ha " +
                             std::to_string(bytes.size()));
-    if (bytes.size() == kActCountedBytes && Be16(bytes, kActPlainBytes) != kSlots)
-        return Wrong_Count(Be16(bytes, kActPlainBytes));
+    if (bytes.size() == kActCountedBytes && Load_Be16(bytes.data() + kActPlainBytes) != kSlots)
+        return Wrong_Count(Load_Be16(bytes.data() + kActPlainBytes));
     KitRgb kit{};
     for (std::size_t i = 0; i < kit.size(); ++i)
         kit[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]};
@@ -188,8 +177,8 @@ Bytes Encode_Act(const KitColours& colours, std::string_view) {
         out[3 * i + 1] = std::uint8_t(rgb.g);
         out[3 * i + 2] = std::uint8_t(rgb.b);
     }
-    out.insert(out.end(),
-               {0, std::uint8_t(kSlots), kActNoTransparent >> 8, kActNoTransparent & 0xFF});
+    Append_Be(out, kSlots, 2);
+    Append_Be(out, kActNoTransparent, 2);
     return out;
 }
 

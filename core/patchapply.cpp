@@ -20,17 +20,10 @@ constexpr std::uint64_t kJoinGap = 4096; // changes closer than this (bytes) are
 // index has at most one entry per kJoinGap bytes of image.
 class SpooledChanges final : public ChangeSink {
   public:
-    explicit SpooledChanges(const ByteSource& image) : image_(image) {
-        fd_ = ::memfd_create("vt-patch-changes", MFD_CLOEXEC);
-    }
-    SpooledChanges(const SpooledChanges&) = delete;
-    SpooledChanges& operator=(const SpooledChanges&) = delete;
-    ~SpooledChanges() override {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
+    explicit SpooledChanges(const ByteSource& image)
+        : image_(image), fd_(::memfd_create("vt-patch-changes", MFD_CLOEXEC)) {}
     Status ready() const {
-        return fd_ >= 0
+        return fd_.get() >= 0
                    ? Status::Ok()
                    : System_Failure("Impossibile creare il file temporaneo della patch", errno);
     }
@@ -104,23 +97,23 @@ class SpooledChanges final : public ChangeSink {
     Status Put(std::span<const std::uint8_t> bytes) {
         if (bytes.empty())
             return Status::Ok();
-        if (::lseek(fd_, off_t(spooled_), SEEK_SET) < 0)
+        if (::lseek(fd_.get(), off_t(spooled_), SEEK_SET) < 0)
             return System_Failure("Impossibile scrivere il file temporaneo della patch", errno);
-        if (Status written = Write_All(fd_, bytes.data(), bytes.size()); !written)
+        if (Status written = Write_All(fd_.get(), bytes.data(), bytes.size()); !written)
             return written;
         spooled_ += bytes.size();
         return Status::Ok();
     }
 
     Status Read_Spool(std::uint64_t at, std::uint8_t* into, std::size_t count) const {
-        const std::int64_t got = Read_At(fd_, into, count, at);
+        const std::int64_t got = Read_At(fd_.get(), into, count, at);
         if (got < 0 || std::size_t(got) != count)
             return System_Failure("Impossibile leggere il file temporaneo della patch", errno);
         return Status::Ok();
     }
 
     const ByteSource& image_;
-    int fd_ = -1;
+    Fd fd_;
     std::uint64_t spooled_ = 0;
     std::vector<Entry> entries_;
 };

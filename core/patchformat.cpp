@@ -1,6 +1,7 @@
 #include "patchformat.h"
 
 #include "bps.h"
+#include "hextext.h"
 #include "ips.h"
 #include "vcdiff.h"
 
@@ -130,14 +131,6 @@ bool Is_Ppf(std::span<const std::uint8_t> head) {
     });
 }
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return lower;
-}
-
 } // namespace
 
 std::span<const PatchFormatInfo> Patch_Formats() {
@@ -175,7 +168,7 @@ std::span<const PatchFormatInfo> Patch_Formats() {
 }
 
 const PatchFormatInfo* Format_Named(std::string_view name) {
-    const std::string lower = Lower(name);
+    const std::string lower = Ascii_Case(name, Case::Lower);
     for (const PatchFormatInfo& f : Patch_Formats())
         if (f.name == lower)
             return &f;
@@ -183,7 +176,7 @@ const PatchFormatInfo* Format_Named(std::string_view name) {
 }
 
 const PatchFormatInfo* Format_Of_Name(std::string_view path) {
-    const std::string lower = Lower(path.substr(path.find_last_of('/') + 1));
+    const std::string lower = Ascii_Case(path.substr(path.find_last_of('/') + 1), Case::Lower);
     const std::size_t dot = lower.find_last_of('.');
     if (dot == std::string::npos)
         return nullptr;

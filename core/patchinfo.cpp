@@ -2,6 +2,7 @@
 
 #include "alignedbuffer.h"
 #include "bps.h"
+#include "byteorder.h"
 #include "fileio.h"
 #include "patchmake.h"
 #include "sector.h"
@@ -286,8 +287,7 @@ Result<bool> Image_Is_Bps_Target(const ByteSource& patch, const Image& image) {
     std::uint8_t footer[kBpsFooterBytes];
     if (Status read = patch.read(patch.size - kBpsFooterBytes, footer, kBpsFooterBytes); !read)
         return read;
-    const std::uint32_t target = std::uint32_t(footer[4]) | std::uint32_t(footer[5]) << 8 |
-                                 std::uint32_t(footer[6]) << 16 | std::uint32_t(footer[7]) << 24;
+    const std::uint32_t target = Load_Le32(&footer[4]);
     const std::uint64_t size = std::uint64_t(std::max<std::int64_t>(image.size(), 0));
     AlignedBuffer block(std::size_t(4) << 20);
     uLong crc = crc32_z(0, nullptr, 0);

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace vt {
@@ -16,19 +15,18 @@ constexpr std::size_t kOutFlush = 1 << 20; // bytes of patch gathered before eac
 
 OpenedSource Open_Source(const std::string& path) {
     OpenedSource opened;
-    const int fd = Open_Without_Waiting(path, O_RDONLY);
-    if (fd < 0) {
+    InputFile in = Open_Input(path);
+    if (in.fault == InputFile::Fault::CannotOpen) {
         opened.unreadable = true;
-        opened.status = System_Failure("Impossibile aprire " + Quoted(path), errno);
+        opened.status = System_Failure("Impossibile aprire " + Quoted(path), in.error);
         return opened;
     }
-    opened.fd = std::make_shared<Fd>(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    opened.fd = std::make_shared<Fd>(std::move(in.fd));
+    if (in.fault != InputFile::Fault::None) {
         opened.status = Status::Fail(Quoted(path) + " non è un file");
         return opened;
     }
-    opened.source.size = std::uint64_t(st.st_size);
+    opened.source.size = in.size;
     opened.source.read = [keep = opened.fd, path](std::uint64_t offset, std::uint8_t* into,
                                                   std::size_t count) {
         const std::int64_t got = Read_At(keep->get(), into, count, offset);
@@ -39,6 +37,29 @@ OpenedSource Open_Source(const std::string& path) {
         return Status::Ok();
     };
     return opened;
+}
+
+PatchOutput Check_Patch_Output(const std::string& original, std::uint64_t originalSize,
+                               const std::string& modified, std::uint64_t modifiedSize,
+                               const std::string& out) {
+    PatchOutput checked;
+    if (originalSize != modifiedSize) {
+        checked.sizesDiffer = true;
+        checked.status = Status::Fail(
+            "Le due immagini hanno dimensioni diverse (" + std::to_string(originalSize) + " e " +
+            std::to_string(modifiedSize) + " byte): nessuna patch scritta");
+        return checked;
+    }
+    checked.kept = Image_Files(original);
+    for (KeptFile& k : Image_Files(modified))
+        checked.kept.push_back(std::move(k));
+    if (const OutputTarget target = Check_Output(out, checked.kept); !target.status)
+        checked.status =
+            target.kept && (target.kept->path == original || target.kept->path == modified)
+                ? Status::Fail("La patch " + Quoted(out) +
+                               " sostituirebbe una delle due immagini: nessuna patch scritta")
+                : target.status;
+    return checked;
 }
 
 Status Write_Patch_To(const PatchFormatInfo& format, const ByteSource& original,
@@ -78,24 +99,13 @@ MadeFormatPatch Make_Format_Patch(const std::string& original, const std::string
         made.status = b.status;
         return made;
     }
-    if (a.source.size != b.source.size) {
-        made.sizesDiffer = true;
-        made.status = Status::Fail("Le due immagini hanno dimensioni diverse (" +
-                                   std::to_string(a.source.size) + " e " +
-                                   std::to_string(b.source.size) + " byte): nessuna patch scritta");
+    PatchOutput checked = Check_Patch_Output(original, a.source.size, modified, b.source.size, out);
+    if (!checked.status) {
+        made.status = checked.status;
+        made.sizesDiffer = checked.sizesDiffer;
         return made;
     }
-    std::vector<KeptFile> kept = Image_Files(original);
-    for (KeptFile& k : Image_Files(modified))
-        kept.push_back(std::move(k));
-    if (const OutputTarget target = Check_Output(out, kept); !target.status) {
-        made.status =
-            target.kept && (target.kept->path == original || target.kept->path == modified)
-                ? Status::Fail("La patch " + Quoted(out) +
-                               " sostituirebbe una delle due immagini: nessuna patch scritta")
-                : target.status;
-        return made;
-    }
+    const std::vector<KeptFile>& kept = checked.kept;
     if (!format) {
         made.unknownFormat = true;
         made.status = Status::Fail("Formato della patch sconosciuto per " + Quoted(out));

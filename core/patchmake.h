@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vt {
 
@@ -20,6 +21,18 @@ struct OpenedSource {
     ByteSource source;
 };
 OpenedSource Open_Source(const std::string& path);
+
+// What must hold before a patch is made from two images into `out`, whatever its format: the
+// same size, and an output that takes the place of neither image nor of their journals. Gives
+// the files the patch must leave alone; a refusal says why, "nothing written".
+struct PatchOutput {
+    Status status;
+    bool sizesDiffer = false;
+    std::vector<KeptFile> kept;
+};
+PatchOutput Check_Patch_Output(const std::string& original, std::uint64_t originalSize,
+                               const std::string& modified, std::uint64_t modifiedSize,
+                               const std::string& out);
 
 // Hands the writer's output for `format` to `fd`.
 Status Write_Patch_To(const PatchFormatInfo& format, const ByteSource& original,

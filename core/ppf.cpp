@@ -1,6 +1,7 @@
 #include "ppf.h"
 
 #include "alignedbuffer.h"
+#include "byteorder.h"
 #include "fileio.h"
 #include "ppfcodec.h"
 
@@ -11,8 +12,6 @@
 #include <new>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vt {
@@ -21,18 +20,6 @@ namespace ppf {
 
 std::string N(std::uint64_t n) {
     return std::to_string(n);
-}
-
-std::uint64_t Get_Le(const std::uint8_t* at, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = value << 8 | at[i];
-    return value;
-}
-
-void Put_Le(Bytes& out, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(std::uint8_t(value >> (8 * i)));
 }
 
 } // namespace ppf
@@ -102,7 +89,7 @@ Status Find_Records_End(const ReadPart& read, std::uint64_t size, int lengthByte
         return s;
     if (!Has_Text(end, 0, kDizEnd))
         return Status::Ok();
-    const std::uint64_t length = Get_Le(end.data() + kDizEnd.size(), lengthBytes);
+    const std::uint64_t length = Load_Le(end.data() + kDizEnd.size(), lengthBytes);
     const std::uint64_t room = size - layout.recordsAt - tail;
     Bytes begin(kDizBegin.size());
     if (room >= kDizBegin.size() && length <= room - kDizBegin.size())
@@ -158,7 +145,7 @@ Result<Layout> Read_Layout(const ReadPart& read, std::uint64_t size) {
     if (patch.version == 2) {
         if (size < kBlockAt)
             return Truncated("la dimensione dell'immagine originale (byte 56-59) manca");
-        patch.originalSize = std::uint32_t(Get_Le(bytes.data() + kSizeAt, 4));
+        patch.originalSize = std::uint32_t(Load_Le(bytes.data() + kSizeAt, 4));
         blockCheck = true;
         at = kBlockAt;
     } else if (patch.version == 3) {
@@ -280,7 +267,7 @@ Status Walk_Records(RecordStream& stream, const Patch& header,
             return cut(" è incompleto");
         RecordView record;
         record.number = n;
-        record.offset = Get_Le(p, width);
+        record.offset = Load_Le(p, width);
         const std::size_t length = p[width];
         stream.Skip(std::size_t(width) + 1);
         if (header.version == 1 && length == 0) {
@@ -367,22 +354,22 @@ OpenedPatch Open_Patch(const std::string& path) {
         opened.unreadable = true;
         return std::move(opened);
     };
-    auto fd = std::make_shared<Fd>(Open_Without_Waiting(path, O_RDONLY));
-    if (fd->get() < 0)
+    InputFile in = Open_Input(path);
+    if (in.fault == InputFile::Fault::CannotOpen)
         return unreadable(
-            System_Failure("Impossibile aprire la patch " + Quoted(path), errno).error);
-    struct stat st {};
-    if (::fstat(fd->get(), &st) != 0)
+            System_Failure("Impossibile aprire la patch " + Quoted(path), in.error).error);
+    if (in.fault == InputFile::Fault::CannotStat)
         return unreadable(
-            System_Failure("Impossibile leggere la patch " + Quoted(path), errno).error);
-    if (!S_ISREG(st.st_mode)) {
+            System_Failure("Impossibile leggere la patch " + Quoted(path), in.error).error);
+    if (in.fault == InputFile::Fault::NotAFile) {
         opened.status = Status::Fail(Quoted(path) + " non è un file");
         opened.detail = "Non è un file.";
         return opened;
     }
-    if (std::uint64_t(st.st_size) > kPpfMaxFileBytes) {
-        opened.detail = "Il file è troppo grande: " + N(std::uint64_t(st.st_size)) +
-                        " byte, al massimo " + N(kPpfMaxFileBytes) + ".";
+    const auto fd = std::make_shared<Fd>(std::move(in.fd));
+    if (in.size > kPpfMaxFileBytes) {
+        opened.detail = "Il file è troppo grande: " + N(in.size) + " byte, al massimo " +
+                        N(kPpfMaxFileBytes) + ".";
         opened.status = Status::Fail(Quoted(path) + " è troppo grande (più di " +
                                      N(kPpfMaxFileBytes) + " byte)");
         return opened;
@@ -399,7 +386,7 @@ OpenedPatch Open_Patch(const std::string& path) {
         return Status::Ok();
     };
     try {
-        auto layout = Read_Layout(read, std::uint64_t(st.st_size));
+        auto layout = Read_Layout(read, in.size);
         if (!layout) {
             if (readFailed)
                 return unreadable(layout.error());
@@ -491,7 +478,7 @@ Bytes Ppf3_Header(std::string_view description, PpfImageType type,
 
 void Put_Record(Bytes& out, std::uint64_t offset, std::span<const std::uint8_t> data,
                 std::span<const std::uint8_t> undo, bool withUndo) {
-    Put_Le(out, offset, kOffsetBytes3);
+    Append_Le(out, offset, kOffsetBytes3);
     out.push_back(std::uint8_t(data.size()));
     out.insert(out.end(), data.begin(), data.end());
     if (withUndo) {
@@ -509,7 +496,7 @@ void Put_Diz(Bytes& out, std::string_view text) {
     out.insert(out.end(), kDizBegin.begin(), kDizBegin.end());
     out.insert(out.end(), text.begin(), text.end());
     out.insert(out.end(), kDizEnd.begin(), kDizEnd.end());
-    Put_Le(out, text.size(), kDizLengthBytes3);
+    Append_Le(out, text.size(), kDizLengthBytes3);
 }
 
 } // namespace ppf

@@ -21,10 +21,6 @@ namespace {
 constexpr std::uint64_t kBatchBytes = kSaveWindowBytes * 8; // image bytes built per patch walk
 constexpr std::size_t kCompareBytes = kSectorSize * 1024;   // image bytes read at once to compare
 
-std::string Span_Text(std::uint64_t offset, std::uint64_t length) {
-    return N(offset + 1) + "–" + N(offset + length);
-}
-
 Status Out_Of_Memory() {
     return Status::Fail("Memoria insufficiente per applicare la patch");
 }

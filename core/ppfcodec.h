@@ -22,8 +22,6 @@ inline constexpr int kDizLengthBytes2 = 4; // 2.0 FILE_ID.DIZ length field
 inline constexpr int kDizLengthBytes3 = 2; // 3.0 FILE_ID.DIZ length field
 
 std::string N(std::uint64_t n);
-std::uint64_t Get_Le(const std::uint8_t* at, int bytes);
-void Put_Le(Bytes& out, std::uint64_t value, int bytes);
 
 // The 3.0 header with its block check when there is one.
 Bytes Ppf3_Header(std::string_view description, PpfImageType type,

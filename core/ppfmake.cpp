@@ -18,8 +18,6 @@
 #include <new>
 #include <set>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vt {
@@ -101,45 +99,29 @@ namespace {
 MadePatch Make_Patch_File(const std::string& original, const std::string& modified,
                           const std::string& out, const MakePatchOptions& options) {
     MadePatch made;
-    const auto open = [&](const std::string& path, struct stat& st) -> int {
-        int fd = Open_Without_Waiting(path, O_RDONLY);
-        if (fd < 0) {
-            made.status = System_Failure("Impossibile aprire " + Quoted(path), errno);
-        } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const auto open = [&](const std::string& path) {
+        InputFile in = Open_Input(path);
+        if (in.fault == InputFile::Fault::CannotOpen)
+            made.status = System_Failure("Impossibile aprire " + Quoted(path), in.error);
+        else if (in.fault != InputFile::Fault::None)
             made.status = Status::Fail(Quoted(path) + " non è un file");
-            ::close(fd);
-            fd = -1;
-        }
-        return fd;
+        return in;
     };
-    struct stat a {
-    }, b{};
-    Fd fa(open(original, a));
-    if (fa.get() < 0)
+    const InputFile a = open(original);
+    if (a.fault != InputFile::Fault::None)
         return made;
-    Fd fb(open(modified, b));
-    if (fb.get() < 0)
+    const InputFile b = open(modified);
+    if (b.fault != InputFile::Fault::None)
         return made;
-    if (a.st_size != b.st_size) {
-        made.sizesDiffer = true;
-        made.status = Status::Fail("Le due immagini hanno dimensioni diverse (" +
-                                   N(std::uint64_t(a.st_size)) + " e " +
-                                   N(std::uint64_t(b.st_size)) + " byte): nessuna patch scritta");
+    const Fd &fa = a.fd, &fb = b.fd;
+    PatchOutput checked = Check_Patch_Output(original, a.size, modified, b.size, out);
+    if (!checked.status) {
+        made.status = checked.status;
+        made.sizesDiffer = checked.sizesDiffer;
         return made;
     }
-    std::vector<KeptFile> kept = Image_Files(original);
-    for (KeptFile& k : Image_Files(modified))
-        kept.push_back(std::move(k));
-    if (const OutputTarget target = Check_Output(out, kept); !target.status) {
-        made.status =
-            target.kept && (target.kept->path == original || target.kept->path == modified)
-                ? Status::Fail("La patch " + Quoted(out) +
-                               " sostituirebbe una delle due immagini: nessuna patch "
-                               "scritta")
-                : target.status;
-        return made;
-    }
-    const auto size = std::uint64_t(a.st_size);
+    const std::vector<KeptFile>& kept = checked.kept;
+    const std::uint64_t size = a.size;
 
     std::optional<Bytes> block;
     if (size >= kPpfBinBlockOffset + kPpfBlockCheckBytes) {

@@ -3,6 +3,7 @@
 #include "sectorrepair.h"
 
 #include "alignedbuffer.h"
+#include "byteorder.h"
 #include "fileio.h"
 #include "transaction.h"
 
@@ -102,18 +103,6 @@ constexpr EdcTables Make_Edc_Tables() {
 }
 
 constexpr EdcTables kEdcTables = Make_Edc_Tables();
-
-inline std::uint32_t Load_Le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
-inline void Store_Le32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = std::uint8_t(v);
-    p[1] = std::uint8_t(v >> 8);
-    p[2] = std::uint8_t(v >> 16);
-    p[3] = std::uint8_t(v >> 24);
-}
 
 // Byte-wise with tables, going on from `crc`.
 std::uint32_t Edc_Table(const std::uint8_t* p, std::size_t n, std::uint32_t crc) {

@@ -1,6 +1,7 @@
 // The VCDIFF reader: the header, each window's sections and instructions, checked and decoded.
 #include "vcdiff.h"
 
+#include "byteorder.h"
 #include "vcdiffcodec.h"
 
 #include <algorithm>
@@ -270,12 +271,12 @@ class Decoder {
                                         : stated_ ? std::numeric_limits<std::uint64_t>::max()
                                                   : image_.size;
             if (w.segmentPosition > limit || w.segmentLength > limit - w.segmentPosition)
-                return Status::Fail(
-                    "La patch xdelta copia nella " + where + " dai byte " +
-                    N(w.segmentPosition + 1) + "–" + N(w.segmentPosition + w.segmentLength) + " " +
-                    ((w.indicator & kWinSource) ? "dell'immagine, che ne ha " + N(image_.size)
-                                                : "del risultato, che finora ne ha " + N(target_)) +
-                    ": non è per questa immagine");
+                return Status::Fail("La patch xdelta copia nella " + where + " dai byte " +
+                                    Span_Text(w.segmentPosition, w.segmentLength) + " " +
+                                    ((w.indicator & kWinSource)
+                                         ? "dell'immagine, che ne ha " + N(image_.size)
+                                         : "del risultato, che finora ne ha " + N(target_)) +
+                                    ": non è per questa immagine");
         }
         std::uint64_t length = 0;
         if (Status got = Cursor_Int(in_, length, "la lunghezza della " + where); !got)
@@ -329,8 +330,7 @@ class Decoder {
             if (!r.Take(4, sum))
                 return Malformed("la somma Adler-32 della " + where + " è troncata");
             w.hasAdler = true;
-            w.adler = std::uint32_t(sum[0]) << 24 | std::uint32_t(sum[1]) << 16 |
-                      std::uint32_t(sum[2]) << 8 | sum[3];
+            w.adler = Load_Be32(sum.data());
         }
         for (std::size_t k = 0; k < 3; ++k)
             if (lengths[k] > r.left() || !r.Take(std::size_t(lengths[k]), w.sections[k]))
