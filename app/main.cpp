@@ -157,7 +157,7 @@ int main(int argc, char* argv[]) {
     vt::ui::QtDialogs dialogs;
     vt::ui::MainWindow window(dialogs);
     if (!window.start(request.image))
-        return dialogs.Exit_Code();
+        return dialogs.exitCode();
     window.show();
     return QApplication::exec();
 }

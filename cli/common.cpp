@@ -133,7 +133,7 @@ int Open_Checked(const std::string& path, Image& image, Access access,
     }
     if (int rc = Settle_Open(image, access))
         return rc;
-    if (image.beside_editor())
+    if (image.besideEditor())
         Warn(Quoted(target->path) + " è aperta nell'editor: letta com'è ora sul disco, senza le "
                                     "modifiche che l'editor non ha ancora salvato");
     if (target->cue)

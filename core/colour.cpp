@@ -85,7 +85,7 @@ std::string Sum_Channel_Texts(std::string_view red, std::string_view green, std:
 }
 
 std::optional<SliderPositions> Invert_Color(std::string_view colourText) {
-    const auto colour = Colour15::fromText(colourText);
+    const auto colour = Colour15::From_Text(colourText);
     if (!colour)
         return std::nullopt;
     // A set top bit pushes blue past the end of its slider, where it stays.
@@ -112,12 +112,12 @@ Rgb8 Preview_Colour(SliderPositions positions) {
 }
 
 bool Is_Colour_Text(std::string_view text) {
-    return Colour15::fromText(text).has_value();
+    return Colour15::From_Text(text).has_value();
 }
 
 std::optional<Colour15> Pasted_Colour(std::string_view text) {
     text = Trim_Blanks(text, " \t\r\n");
-    if (const auto colour = Colour15::fromText(text))
+    if (const auto colour = Colour15::From_Text(text))
         return colour;
     constexpr std::size_t kRgbLength = 7; // "#RRGGBB"
     if (text.size() != kRgbLength || text[0] != '#')
@@ -130,7 +130,7 @@ std::optional<Colour15> Pasted_Colour(std::string_view text) {
             return std::nullopt;
         channel[i] = *high * 16 + *low;
     }
-    return Colour15::fromRgb8({channel[0], channel[1], channel[2]});
+    return Colour15::From_Rgb8({channel[0], channel[1], channel[2]});
 }
 
 bool Black_Text_Reads_Better(Rgb8 background) {

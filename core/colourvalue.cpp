@@ -21,16 +21,16 @@ int Held(int level) {
 
 } // namespace
 
-Colour15 Colour15::fromLevels(int red, int green, int blue, bool topBit) {
+Colour15 Colour15::From_Levels(int red, int green, int blue, bool topBit) {
     return {Held(red), Held(green), Held(blue), topBit};
 }
 
-Colour15 Colour15::fromStored(std::uint16_t value) {
+Colour15 Colour15::From_Stored(std::uint16_t value) {
     return {int(value & kLevelMask), int(value >> kGreenShift & kLevelMask),
             int(value >> kBlueShift & kLevelMask), (value >> kTopBitShift) != 0};
 }
 
-std::optional<Colour15> Colour15::fromText(std::string_view text) {
+std::optional<Colour15> Colour15::From_Text(std::string_view text) {
     if (text.size() != std::size_t(kColourDigits))
         return std::nullopt;
     std::array<int, kColourDigits> d{};
@@ -42,10 +42,10 @@ std::optional<Colour15> Colour15::fromText(std::string_view text) {
     }
     const unsigned low = unsigned(d[0] << 4 | d[1]);
     const unsigned high = unsigned(d[2] << 4 | d[3]);
-    return fromStored(std::uint16_t(high << 8 | low));
+    return From_Stored(std::uint16_t(high << 8 | low));
 }
 
-Colour15 Colour15::fromRgb8(Rgb8 rgb, bool topBit) {
+Colour15 Colour15::From_Rgb8(Rgb8 rgb, bool topBit) {
     return {Level_Of_Channel(rgb.r), Level_Of_Channel(rgb.g), Level_Of_Channel(rgb.b), topBit};
 }
 

@@ -30,13 +30,13 @@ struct Colour15 {
     bool topBit = false;
 
     // Levels outside 0..31 are held at the ends.
-    static Colour15 fromLevels(int red, int green, int blue, bool topBit = false);
-    static Colour15 fromStored(std::uint16_t value);
+    static Colour15 From_Levels(int red, int green, int blue, bool topBit = false);
+    static Colour15 From_Stored(std::uint16_t value);
     // The colour text format: exactly four hex digits of either case, in image byte order
     // ("FF7F" is white); nullopt for any other text.
-    static std::optional<Colour15> fromText(std::string_view text);
+    static std::optional<Colour15> From_Text(std::string_view text);
     // A colour from outside (a palette file, a pasted #RRGGBB): each channel by Level_Of_Channel.
-    static Colour15 fromRgb8(Rgb8 rgb, bool topBit = false);
+    static Colour15 From_Rgb8(Rgb8 rgb, bool topBit = false);
 
     std::uint16_t stored() const;
     std::uint8_t lowByte() const { return std::uint8_t(stored() & 0xFF); }

@@ -339,7 +339,7 @@ Result<ImageTarget> Resolve_Image_Path(const std::string& path) {
     if (!sheet)
         return sheet.status();
     ImageTarget target;
-    target.path = sheet->data_file().path;
+    target.path = sheet->dataFile().path;
     target.cue = std::move(sheet).value();
     return target;
 }

@@ -44,7 +44,7 @@ struct CueSheet {
     std::vector<CueTrack> tracks;
     std::size_t dataTrack = 0; // index into tracks of the first data track (Read_Cue)
     const CueTrack& data() const { return tracks[dataTrack]; }
-    const CueFile& data_file() const { return files[data().file]; }
+    const CueFile& dataFile() const { return files[data().file]; }
 };
 
 // The sheet's commands and their syntax; no file is looked at. Unknown commands are skipped.

@@ -119,7 +119,7 @@ struct Block {
 Result<std::vector<Hashes>> Hash_Ranges(const Image& image, std::span<const HashRange> ranges,
                                         const ByteOverlay* overlay, const CancelFlag* cancel,
                                         const Progress& progress) {
-    if (!image.is_open())
+    if (!image.isOpen())
         return Status::Fail("Nessuna immagine aperta");
     const std::int64_t size = image.size();
     if (size < 0)
@@ -241,8 +241,8 @@ Result<Hashes> Hash_Image(const Image& image, const ByteOverlay* overlay,
                           const CancelFlag* cancel) {
     const std::int64_t size = image.size();
     if (size < 0)
-        return Status::Fail(image.is_open() ? "Impossibile conoscere la dimensione dell'immagine"
-                                            : "Nessuna immagine aperta");
+        return Status::Fail(image.isOpen() ? "Impossibile conoscere la dimensione dell'immagine"
+                                           : "Nessuna immagine aperta");
     const HashRange whole{0, std::uint64_t(size)};
     auto hashed = Hash_Ranges(image, std::span(&whole, 1), overlay, cancel);
     if (!hashed)

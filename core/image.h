@@ -85,10 +85,10 @@ class Image {
     // Closes and opens path() again in the same mode and access.
     Status Reopen_Image();
 
-    bool is_open() const { return fd_ >= 0; }
+    bool isOpen() const { return fd_ >= 0; }
     bool writable() const { return fd_ >= 0 && access_ != Access::ReadOnly; }
     // A read-only open beside the editor: what is read is the image as last saved.
-    bool beside_editor() const { return fd_ >= 0 && besideEditor_; }
+    bool besideEditor() const { return fd_ >= 0 && besideEditor_; }
     const std::string& path() const { return path_; }
     // Size of the open file in bytes, or -1 when it cannot be told.
     std::int64_t size() const;

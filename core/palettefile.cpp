@@ -253,7 +253,7 @@ Result<KitRgb> Parse_Palette(PaletteFormat format, std::span<const std::uint8_t>
 KitColours Kit_From_Palette(const KitRgb& palette, const KitColours& current) {
     KitColours out{};
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = Colour15::fromRgb8(palette[i], current[i].topBit);
+        out[i] = Colour15::From_Rgb8(palette[i], current[i].topBit);
     return out;
 }
 
@@ -265,7 +265,7 @@ Result<KitColours> Read_Kit_Colours(const Image& image, int team, int kit) {
     KitColours colours{};
     const auto captions = Kit_Captions(text);
     for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = *Colour15::fromText(captions[i]);
+        colours[i] = *Colour15::From_Text(captions[i]);
     return colours;
 }
 

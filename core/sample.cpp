@@ -122,7 +122,7 @@ int Nearest_Class(Colour15 colour, int avoid) {
     for (int i = 0; i < kClassCount; ++i) {
         if (avoid >= 0 && Classes_Clash(i, avoid))
             continue;
-        const int d = Distance(colour, *Colour15::fromText(classes[std::size_t(i)].code));
+        const int d = Distance(colour, *Colour15::From_Text(classes[std::size_t(i)].code));
         if (best < 0 || d < bestDistance) {
             best = i;
             bestDistance = d;

@@ -414,7 +414,7 @@ void Format_Mode2_Form1(SectorBytes sector, std::uint64_t sectorNumber) {
 VerifyReport Verify_Image(const Image& image, unsigned threads, const Progress& progress,
                           const CancelFlag* cancel) {
     VerifyReport report;
-    if (!image.is_open()) {
+    if (!image.isOpen()) {
         report.status = Status::Fail("Nessuna immagine aperta");
         return report;
     }

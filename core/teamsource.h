@@ -24,7 +24,7 @@ class TeamSource {
     // Merge_Patches gives them.
     static TeamSource Of_Patch(std::vector<ByteRun> changes);
 
-    bool is_patch() const { return changes_ != nullptr; }
+    bool isPatch() const { return changes_ != nullptr; }
     // The source's bytes: the other image, or `image` with the patch's changes laid over it. The
     // reader holds `image` and this source's data by reference: both must outlive it.
     SideReader Side(const Image& image) const;

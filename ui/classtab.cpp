@@ -62,7 +62,7 @@ QColor Text_Colour_On(const QColor& background) {
 
 // A class option painted in the colour its class code stands for; a disabled one fades.
 void Paint_Class_Option(QRadioButton* option, const ColourClass& colourClass) {
-    const auto levels = Colour15::fromText(colourClass.code);
+    const auto levels = Colour15::From_Text(colourClass.code);
     const QColor colour = levels ? QColor(Level_To_8bit(levels->red), Level_To_8bit(levels->green),
                                           Level_To_8bit(levels->blue))
                                  : QColor(Qt::gray);
@@ -331,7 +331,7 @@ std::pair<int, int> ClassTab::storedClasses() const {
 }
 
 bool ClassTab::hasUnsavedChanges() const {
-    if (!clicked_ || team_.selectedTeam() < 0 || !image_.is_open())
+    if (!clicked_ || team_.selectedTeam() < 0 || !image_.isOpen())
         return false;
     return storedClasses() != std::pair(chosenClass(Side::Home), chosenClass(Side::Away));
 }

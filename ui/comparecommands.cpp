@@ -23,7 +23,7 @@
 namespace vt::ui {
 
 void MainWindow::compareWith() {
-    if (!image_.is_open())
+    if (!image_.isOpen())
         return;
     FileRequest request = imageRequest();
     request.newNameAllowed = false;
@@ -67,7 +67,7 @@ void MainWindow::importCompared() {
     const bool paletteTouched = pick.palettes && picked(pick.teams2d, shownKit);
     const bool classesTouched = pick.classes && picked(classTeams, shownClasses);
     if (!settleUnsavedChanges({.palette = paletteTouched, .classes = classesTouched}) ||
-        !image_.is_open())
+        !image_.isOpen())
         return;
     const TeamSource* source = compare_->source();
     if (!source)

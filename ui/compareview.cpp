@@ -147,7 +147,7 @@ void CompareView::closeEvent(QCloseEvent* event) {
 void CompareView::imageChanged() {
     if (!source_)
         return;
-    if (source_->is_patch() && image_.is_open() && image_.path() != decodedFor_) {
+    if (source_->isPatch() && image_.isOpen() && image_.path() != decodedFor_) {
         // Another image: the patch is checked against it and decoded from it anew.
         OpenedTeamSource opened = Patch_Team_Source(image_, Local_Path(sourcePath_));
         if (!opened.source) {
@@ -164,7 +164,7 @@ void CompareView::imageChanged() {
 
 void CompareView::compare() {
     std::vector<ChangedTeam> teams;
-    if (!image_.is_open()) {
+    if (!image_.isOpen()) {
         summary_->setText(
             QCoreApplication::translate("Velmora_Tinto", "Nessuna immagine CD aperta"));
         list_->setTeams({});
@@ -181,7 +181,7 @@ void CompareView::compare() {
     } else {
         failure = QString::fromStdString(report.error());
     }
-    const bool patch = source_->is_patch();
+    const bool patch = source_->isPatch();
     if (!failure.isEmpty())
         summary_->setText(QCoreApplication::translate("Velmora_Tinto", "Confronto non riuscito: %1")
                               .arg(failure));

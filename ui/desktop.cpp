@@ -140,7 +140,7 @@ void MainWindow::openRecent(const QString& path) {
 void MainWindow::checkImage() {
     // A repair is a save, and the tabs read the image again after it: the question comes before
     // the repair, not before the check, which only reads.
-    if (!image_.is_open())
+    if (!image_.isOpen())
         return;
     if (Check_Image(this, image_, dialogs_, sheet_ ? &*sheet_ : nullptr,
                     [this] { return settleUnsavedChanges(); }))

@@ -130,7 +130,7 @@ class QtDialogs : public Dialogs {
     std::optional<std::vector<int>> tickItems(QWidget* parent, const QString& title,
                                               const QString& text, const QStringList& items,
                                               const QString& accept) override;
-    int Exit_Code() const { return exitCode_; }
+    int exitCode() const { return exitCode_; }
 
   private:
     int exitCode_ = 0;
@@ -147,27 +147,27 @@ class ScriptedDialogs : public Dialogs {
     };
 
     // The next file dialog, open or save, returns `path`; an empty path is a cancel.
-    void Answer(const QString& path) {
+    void answer(const QString& path) {
         answers_.push_back(path.isEmpty() ? QStringList() : QStringList{path});
     }
     // The next file dialog choosing several files returns `paths` (one alone for a dialog of one).
-    void Answer_Files(const QStringList& paths) { answers_.push_back(paths); }
-    void Answer_Cancel() { answers_.push_back(QStringList()); }
+    void answerFiles(const QStringList& paths) { answers_.push_back(paths); }
+    void answerCancel() { answers_.push_back(QStringList()); }
     // The next colour dialog returns `colour`; an invalid colour is a cancel.
-    void Answer_Colour(const QColor& colour) { colours_.push_back(colour); }
+    void answerColour(const QColor& colour) { colours_.push_back(colour); }
     // The next question is answered with its button `index`; -1 closes it.
-    void Answer_Button(int index) { buttons_.push_back(index); }
+    void answerButton(int index) { buttons_.push_back(index); }
     // The next save question returns `choice`; with nothing queued it returns Stay.
-    void Answer_Save(SaveChoice choice) { saveChoices_.push_back(choice); }
+    void answerSave(SaveChoice choice) { saveChoices_.push_back(choice); }
     // The next patch preview is answered "Applica" (true) or "Annulla"; with nothing queued,
     // "Annulla".
-    void Answer_Preview(bool apply) { previewAnswers_.push_back(apply); }
+    void answerPreview(bool apply) { previewAnswers_.push_back(apply); }
     // The next tick list returns `ticked`; nullopt, or nothing queued, is a cancel.
-    void Answer_Ticks(std::optional<std::vector<int>> ticked) {
+    void answerTicks(std::optional<std::vector<int>> ticked) {
         ticks_.push_back(std::move(ticked));
     }
     // The next patch export question gives `choice`; with nothing queued it is accepted as asked.
-    void Answer_Patch_Export(const PatchExportChoice& choice) { exportChoices_.push_back(choice); }
+    void answerPatchExport(const PatchExportChoice& choice) { exportChoices_.push_back(choice); }
 
     QString openFile(QWidget* parent, const FileRequest& request) override;
     QStringList openFiles(QWidget* parent, const FileRequest& request) override;

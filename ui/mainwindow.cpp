@@ -132,9 +132,9 @@ bool MainWindow::settleUnsavedChanges(const AtStake& stake) {
                              lines.join(QLatin1Char('\n')) + question, !stake.takingBack)) {
     case SaveChoice::Save:
         // A save whose image could not be opened again leaves nothing to go on with.
-        if (!palette.isEmpty() && !(paletteTab_->saveFilled() && image_.is_open()))
+        if (!palette.isEmpty() && !(paletteTab_->saveFilled() && image_.isOpen()))
             return false;
-        return classes.isEmpty() || (classTab_->save() && image_.is_open());
+        return classes.isEmpty() || (classTab_->save() && image_.isOpen());
     case SaveChoice::Discard:
         if (stake.drop && !palette.isEmpty())
             paletteTab_->discardChanges();
@@ -162,7 +162,7 @@ void MainWindow::showEditState() {
     const bool paletteUnsaved = paletteTab_->hasUnsavedChanges();
     const bool classesUnsaved = classTab_->hasUnsavedChanges();
     setWindowModified(paletteUnsaved || classesUnsaved);
-    const QString file = image_.is_open() ? QFileInfo(imagePath_).fileName() : QString();
+    const QString file = image_.isOpen() ? QFileInfo(imagePath_).fileName() : QString();
     if (tabs_->currentWidget() == classTab_)
         statusLine_->showState(file, classTab_->shownTeamText(), classesUnsaved);
     else
@@ -212,7 +212,7 @@ void MainWindow::showOverview() {
 }
 
 void MainWindow::restoreOriginal(int team) {
-    if (!image_.is_open() || !Is_Team(TeamList::List2D, team))
+    if (!image_.isOpen() || !Is_Team(TeamList::List2D, team))
         return;
     const QString name = From_Bytes(Team_Names(TeamList::List2D)[std::size_t(team)]);
     const QString failed =
@@ -378,7 +378,7 @@ void MainWindow::reopenAfterSave() {
 }
 
 void MainWindow::showImageState() {
-    const bool open = image_.is_open();
+    const bool open = image_.isOpen();
     paletteTab_->showImageState(open);
     classTab_->showImageState(open);
     showCommandState();

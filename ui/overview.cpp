@@ -268,7 +268,7 @@ bool TeamOverview::eventFilter(QObject* watched, QEvent* event) {
 void TeamOverview::reread() {
     stale_ = false;
     readError_.clear();
-    if (!image_.is_open()) {
+    if (!image_.isOpen()) {
         model_->setTeams({});
     } else if (Result<std::vector<SheetTeam>> teams = Read_Sheet_Teams(image_)) {
         model_->setTeams(std::move(teams).value());
@@ -286,7 +286,7 @@ void TeamOverview::showCount() {
         count_->setText(
             QCoreApplication::translate("Velmora_Tinto", "Lettura dei colori non riuscita: %1")
                 .arg(readError_));
-    else if (!image_.is_open())
+    else if (!image_.isOpen())
         count_->setText(QCoreApplication::translate("Velmora_Tinto", "Nessuna immagine CD aperta"));
     else if (shown_->rowCount() == all)
         count_->setText(QCoreApplication::translate("Velmora_Tinto", "%1 squadre").arg(all));

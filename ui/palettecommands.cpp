@@ -54,7 +54,7 @@ QString Formats_Listed(std::string_view PaletteFormatRow::*field, const char* be
 // ---- Palette files --------------------------------------------------------------------------
 
 void MainWindow::exportPalette() {
-    if (!image_.is_open())
+    if (!image_.isOpen())
         return;
     const int team = paletteTab_->shownTeam();
     if (team < 0) {
@@ -112,7 +112,7 @@ void MainWindow::exportPalette() {
 }
 
 void MainWindow::importPalette() {
-    if (!image_.is_open())
+    if (!image_.isOpen())
         return;
     const int team = paletteTab_->shownTeam();
     if (team < 0) {
@@ -174,7 +174,7 @@ void MainWindow::importPalette() {
     const auto stored = Read_Kit_Colours(image_, team, kit);
     KitColours current{};
     for (int slot = 1; slot <= kSlots; ++slot) {
-        const auto shown = Colour15::fromText(To_Bytes(paletteTab_->slotCaption(slot)));
+        const auto shown = Colour15::From_Text(To_Bytes(paletteTab_->slotCaption(slot)));
         current[std::size_t(slot - 1)] = shown    ? *shown
                                          : stored ? (*stored)[std::size_t(slot - 1)]
                                                   : Colour15{};

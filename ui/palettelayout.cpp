@@ -181,7 +181,7 @@ void PaletteTab::build() {
         const QByteArray optionName = "optByte" + QByteArray::number(i);
         slotCaptions_[i] = Value_Label<SwatchLabel>(QString(), captionName.constData());
         slotCaptions_[i]->setMinimumWidth(captionWidth);
-        slotCaptions_[i]->Set_Zone(Zone_Text(i));
+        slotCaptions_[i]->setZone(Zone_Text(i));
         slotOptions_[i] = Named(new QRadioButton, optionName.constData());
         slotOptions_[i]->setAccessibleName(
             QCoreApplication::translate("Velmora_Tinto", "Colore %1").arg(i));
@@ -441,7 +441,7 @@ void PaletteTab::connectHandlers() {
         QAction* restore = menu->addAction(Restore_Text());
         restore->setObjectName(QStringLiteral("actRipristina"));
         const int team = team_.selectedTeam();
-        restore->setEnabled(team >= 0 && image_.is_open());
+        restore->setEnabled(team >= 0 && image_.isOpen());
         connect(restore, &QAction::triggered, this, [this, team] { emit restoreRequested(team); });
         menu->popup(teamText->mapToGlobal(pos));
     });

@@ -161,7 +161,7 @@ bool PaletteTab::hasUnsavedChanges() const {
 }
 
 QString PaletteTab::unsavedText() const {
-    if (filledTeam_ < 0 || !image_.is_open())
+    if (filledTeam_ < 0 || !image_.isOpen())
         return QString();
     const QString team = team_.list->itemText(filledTeam_);
     QStringList lines;
@@ -197,7 +197,7 @@ void PaletteTab::discardChanges() {
     importPending_ = false;
     importFilled_ = false;
     importedLine_.clear();
-    if (team_.selectedTeam() >= 0 && image_.is_open())
+    if (team_.selectedTeam() >= 0 && image_.isOpen())
         showStoredKit();
     emit shownChanged();
 }
@@ -370,14 +370,14 @@ void PaletteTab::unselectSlots() {
 }
 
 void PaletteTab::showCaption(int slot, const QString& caption) {
-    slotCaptions_[slot]->Show_Caption(caption);
+    slotCaptions_[slot]->showCaption(caption);
     paintKit();
     emit shownChanged();
 }
 
 void PaletteTab::showCaptions(const QStringList& captions) {
     for (int i = 1; i <= kSlots; ++i)
-        slotCaptions_[i]->Show_Caption(captions.value(i - 1));
+        slotCaptions_[i]->showCaption(captions.value(i - 1));
     paintKit();
     emit shownChanged();
 }
@@ -387,7 +387,7 @@ void PaletteTab::paintKit() {
     // unchecks every option: it stays outlined, on the kit and on its swatch.
     const int target = lastChosenSlot_.value_or(0);
     for (int i = 1; i <= kSlots; ++i)
-        slotCaptions_[i]->Set_Target(i == target);
+        slotCaptions_[i]->setTarget(i == target);
     // Drawn when the picture gets its room, which sends this again.
     if (!kitPicture_->hasRoom())
         return;
@@ -471,7 +471,7 @@ void PaletteTab::onSliderMoved(Channel channel) {
 // The levels of the composed colour text, so that the boxes never disagree with the channel
 // texts and lblSomma, whatever the rounding of a slider between two levels.
 void PaletteTab::showColourFields() {
-    const auto colour = Colour15::fromText(To_Bytes(colourText_->text()));
+    const auto colour = Colour15::From_Text(To_Bytes(colourText_->text()));
     if (!colour)
         return;
     for (const auto& [box, level] :

@@ -104,7 +104,7 @@ void MainWindow::settleJournal() {
 void MainWindow::updateSaveCommands() {
     bool canUndo = false;
     bool canRedo = false;
-    if (image_.is_open()) {
+    if (image_.isOpen()) {
         if (const auto history = History(image_)) {
             for (const JournalEntry& entry : *history)
                 (entry.undone ? canRedo : canUndo) = true;
@@ -112,7 +112,7 @@ void MainWindow::updateSaveCommands() {
     }
     undoButton_->setEnabled(canUndo);
     redoButton_->setEnabled(canRedo);
-    historyButton_->setEnabled(image_.is_open());
+    historyButton_->setEnabled(image_.isOpen());
 }
 
 void MainWindow::takeBack(bool undo, int steps) {

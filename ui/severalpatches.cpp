@@ -118,7 +118,7 @@ void MainWindow::applySeveralPatches(const QStringList& paths) {
         Runs_Touch(plan.merged.runs, {{Home_Class_Pos(shownClasses), kClassEntryBytes},
                                       {Away_Class_Pos(shownClasses), kClassEntryBytes}});
     if (!settleUnsavedChanges({.palette = paletteTouched, .classes = classesTouched}) ||
-        !image_.is_open())
+        !image_.isOpen())
         return;
     // A save of those edits changed the image the plan was made on.
     if (paletteTouched || classesTouched) {

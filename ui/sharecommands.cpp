@@ -122,7 +122,7 @@ bool MainWindow::isOpenImage(const QString& path) const {
 // ---- Patches --------------------------------------------------------------------------------
 
 void MainWindow::prepareForEmulator() {
-    if (!image_.is_open() || !settleUnsavedChanges())
+    if (!image_.isOpen() || !settleUnsavedChanges())
         return;
     const QString title = QString::fromLatin1(kProgramName);
     const std::string named = Local_Path(imagePath_);
@@ -185,7 +185,7 @@ void MainWindow::prepareForEmulator() {
 }
 
 void MainWindow::exportPatch() {
-    if (!image_.is_open())
+    if (!image_.isOpen())
         return;
     const QString failed =
         QCoreApplication::translate("Velmora_Tinto", "Esportazione della patch non riuscita.");
@@ -268,7 +268,7 @@ void MainWindow::exportPatch() {
 }
 
 void MainWindow::applyPatch() {
-    if (!image_.is_open())
+    if (!image_.isOpen())
         return;
     const QStringList paths = dialogs_.openFiles(
         this, {Last_Folder(kPatchFolder, programFolder_), Patch_Filters(true), 0});

@@ -27,7 +27,7 @@ Rgb8 Rgb8_Of(const QColor& colour) {
 } // namespace
 
 std::optional<QColor> Caption_Colour(const QString& caption) {
-    const auto colour = Colour15::fromText(To_Bytes(caption));
+    const auto colour = Colour15::From_Text(To_Bytes(caption));
     if (!colour)
         return std::nullopt;
     const Rgb8 screen = colour->screen();
@@ -36,9 +36,9 @@ std::optional<QColor> Caption_Colour(const QString& caption) {
 
 SwatchLabel::SwatchLabel(QWidget* parent) : QLabel(parent) {}
 
-void SwatchLabel::Show_Caption(const QString& caption) {
+void SwatchLabel::showCaption(const QString& caption) {
     setText(caption);
-    const auto levels = Colour15::fromText(To_Bytes(caption));
+    const auto levels = Colour15::From_Text(To_Bytes(caption));
     QPalette palette; // roles not set here come from the frame
     if (levels) {
         const QColor colour = *Caption_Colour(caption);
@@ -77,7 +77,7 @@ void SwatchLabel::mousePressEvent(QMouseEvent* event) {
         emit leftPressed();
 }
 
-void SwatchLabel::Set_Target(bool target) {
+void SwatchLabel::setTarget(bool target) {
     if (target == target_)
         return;
     target_ = target;

@@ -21,12 +21,12 @@ class SwatchLabel : public QLabel {
   public:
     explicit SwatchLabel(QWidget* parent = nullptr);
 
-    void Show_Caption(const QString& caption);
+    void showCaption(const QString& caption);
     // The zone the slot colours, named first in its tooltip.
-    void Set_Zone(const QString& zone) { zone_ = zone; }
+    void setZone(const QString& zone) { zone_ = zone; }
     // The slot "Modifica Colore" writes into carries a frame, also when no option is checked.
-    void Set_Target(bool target);
-    bool Is_Target() const { return target_; }
+    void setTarget(bool target);
+    bool isTarget() const { return target_; }
 
   signals:
     void leftPressed();

@@ -183,7 +183,7 @@ void MainWindow::buildCommands() {
 
 void MainWindow::showCommandState() {
     for (QAction* action : imageCommands_)
-        action->setEnabled(image_.is_open());
+        action->setEnabled(image_.isOpen());
 }
 
 } // namespace vt::ui

@@ -293,7 +293,7 @@ class Fixture {
 
   private:
     // A name that every team's row can show whole: the list text cut or padded with blanks.
-    static StoredName fromText(const std::string& text, int chars) {
+    static StoredName From_Text(const std::string& text, int chars) {
         StoredName name;
         for (int i = 0; i < chars; ++i) {
             const char c =
@@ -309,7 +309,7 @@ class Fixture {
         for (const TeamRow& row : kTeamRows) {
             StoredName& name = names_[static_cast<std::size_t>(row.index3d)];
             if (row.offset) {
-                name = fromText(row.text, row.length3d / 2);
+                name = From_Text(row.text, row.length3d / 2);
             }
         }
         // Rows with the cases that the name display treats apart.

@@ -35,7 +35,7 @@ TEST_P(ColourClasses, CodeNameAndColour) {
     const int index = Find_Class(c.name);
     ASSERT_GE(index, 0);
     EXPECT_EQ(Colour_Classes()[static_cast<std::size_t>(index)].code, c.code);
-    EXPECT_EQ(Colour15::fromText(c.code), c.levels);
+    EXPECT_EQ(Colour15::From_Text(c.code), c.levels);
     const std::string code = c.code;
     EXPECT_EQ(Class_Code_Bytes(code),
               (Bytes{static_cast<std::uint8_t>(std::stoi(code.substr(0, 2), nullptr, 16)),

@@ -114,21 +114,21 @@ TEST(ColourRoundTrip, EveryFifteenBitValue) {
 
         const int red = static_cast<int>(value & 31), green = static_cast<int>(value >> 5 & 31),
                   blue = static_cast<int>(value >> 10 & 31);
-        ASSERT_EQ(Colour15::fromText(text), (Colour15{red, green, blue, false})) << text;
-        ASSERT_EQ(Colour15::fromStored(std::uint16_t(value)).text(), text);
+        ASSERT_EQ(Colour15::From_Text(text), (Colour15{red, green, blue, false})) << text;
+        ASSERT_EQ(Colour15::From_Stored(std::uint16_t(value)).text(), text);
         ASSERT_EQ(*positions, (SliderPositions{8 * red, 8 * green, 8 * blue})) << text;
-        ASSERT_EQ(Colour15::fromLevels(red, green, blue).text(), text);
+        ASSERT_EQ(Colour15::From_Levels(red, green, blue).text(), text);
     }
 }
 
 TEST(ColourLevels, TopBitAndBadText) {
-    EXPECT_EQ(Colour15::fromText("0080"), (Colour15{0, 0, 0, true}));
-    EXPECT_EQ(Colour15::fromText("0080")->text(), "0080");
-    EXPECT_EQ(Colour15::fromText("ff7f"), (Colour15{31, 31, 31, false}));
-    EXPECT_FALSE(Colour15::fromText("FF7").has_value());
-    EXPECT_FALSE(Colour15::fromText("FZ7F").has_value());
+    EXPECT_EQ(Colour15::From_Text("0080"), (Colour15{0, 0, 0, true}));
+    EXPECT_EQ(Colour15::From_Text("0080")->text(), "0080");
+    EXPECT_EQ(Colour15::From_Text("ff7f"), (Colour15{31, 31, 31, false}));
+    EXPECT_FALSE(Colour15::From_Text("FF7").has_value());
+    EXPECT_FALSE(Colour15::From_Text("FZ7F").has_value());
     // levels outside 0..31 are held at the ends
-    EXPECT_EQ(Colour15::fromLevels(40, -1, 31).text(), "1F7C");
+    EXPECT_EQ(Colour15::From_Levels(40, -1, 31).text(), "1F7C");
 }
 
 TEST(Hex_To_Decimal_Text, DecimalTextAndBlanksRemovedInPlace) {
@@ -183,14 +183,14 @@ TEST(EightBit, ColoursFromOutsideTakeOneRuleAndTheirLevelsComeBack) {
     for (int v = 0; v <= 255; ++v) {
         const Rgb8 grey{v, v, v};
         const int level = Level_Of_Channel(v);
-        EXPECT_EQ(Colour15::fromRgb8(grey), Colour15::fromLevels(level, level, level)) << v;
+        EXPECT_EQ(Colour15::From_Rgb8(grey), Colour15::From_Levels(level, level, level)) << v;
         char pasted[8];
         std::snprintf(pasted, sizeof pasted, "#%02X%02X%02X", v, v, v);
-        EXPECT_EQ(Pasted_Colour(pasted), Colour15::fromRgb8(grey)) << pasted;
+        EXPECT_EQ(Pasted_Colour(pasted), Colour15::From_Rgb8(grey)) << pasted;
     }
     for (int level = 0; level <= kLevelMax; ++level) {
         EXPECT_EQ(Level_Of_Channel(Level_To_8bit(level)), level);
-        const Colour15 colour = Colour15::fromLevels(level, kLevelMax - level, level / 2);
+        const Colour15 colour = Colour15::From_Levels(level, kLevelMax - level, level / 2);
         const Rgb8 screen = colour.screen();
         char pasted[8];
         std::snprintf(pasted, sizeof pasted, "#%02x%02x%02x", screen.r, screen.g, screen.b);
@@ -218,7 +218,7 @@ TEST(PastedColour, HexDigitsOrRgbElseNothing) {
                                                   // picker's 3
     };
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(Pasted_Colour(text), Colour15::fromText(expected)) << text;
+        EXPECT_EQ(Pasted_Colour(text), Colour15::From_Text(expected)) << text;
     for (const char* bad : {"", "   ", "FF7", "FF7F0", "#FFF", "#GG0000", "FFFFFF", "#FF00001"})
         EXPECT_EQ(Pasted_Colour(bad), std::nullopt) << bad;
 }

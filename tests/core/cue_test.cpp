@@ -41,7 +41,7 @@ TEST_F(CueTest, OneFileTracksRunFromIndexZeroOrOneAndPregapIsNotInTheFile) {
                                     "    INDEX 01 00:02:00\r\n")); // frame 150
     ASSERT_TRUE(cue.ok()) << cue.error();
     ASSERT_EQ(cue->tracks.size(), 3u);
-    EXPECT_EQ(cue->data_file().path, std::filesystem::canonical(dir.file("disc.bin")).string());
+    EXPECT_EQ(cue->dataFile().path, std::filesystem::canonical(dir.file("disc.bin")).string());
     EXPECT_EQ(cue->dataTrack, 0u);
     const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected{
         {0, 100 * kS}, {100 * kS, 50 * kS}, {150 * kS, 50 * kS}};
@@ -80,7 +80,7 @@ TEST_F(CueTest, FirstDataTrackAfterAudioIsTheOneRead) {
                                     "FILE d.bin BINARY\nTRACK 2 MODE2/2352\nINDEX 1 0:0:0\n"));
     ASSERT_TRUE(cue.ok()) << cue.error();
     EXPECT_EQ(cue->data().number, 2);
-    EXPECT_EQ(cue->data_file().name, "d.bin");
+    EXPECT_EQ(cue->dataFile().name, "d.bin");
 }
 
 struct Refusal {

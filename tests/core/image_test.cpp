@@ -130,7 +130,7 @@ TEST_F(ImageTest, SecondOpenOfTheSameImageIsAnInUseRefusal) {
     Image second;
     const Status refused = second.Open_Image(path);
     EXPECT_EQ(refused.kind, Failure::InUse);
-    EXPECT_FALSE(second.is_open());
+    EXPECT_FALSE(second.isOpen());
 
     first.Close_Image();
     EXPECT_TRUE(second.Open_Image(path).ok);
@@ -175,8 +175,8 @@ TEST_F(ImageTest, MovedImageKeepsTheLock) {
     Image image;
     ASSERT_TRUE(image.Open_Image(path).ok);
     Image moved = std::move(image);
-    EXPECT_FALSE(image.is_open());
-    EXPECT_TRUE(moved.is_open());
+    EXPECT_FALSE(image.isOpen());
+    EXPECT_TRUE(moved.isOpen());
     Image other;
     EXPECT_EQ(other.Open_Image(path).kind, Failure::InUse);
 }
@@ -208,7 +208,7 @@ TEST_P(ImageHolderTest, ReadersLookBesideTheEditorOnlyBetweenItsSaves) {
         return;
     }
     ASSERT_TRUE(opened.ok) << opened.error;
-    EXPECT_TRUE(reader.beside_editor());
+    EXPECT_TRUE(reader.besideEditor());
     EXPECT_EQ(reader.Read_Bytes(1, 64).bytes, Counting_Bytes(64));
     EXPECT_FALSE(reader.Lock_Exclusive());
     for (Access access : {Access::ReadWrite, Access::Editor}) // writers and windows stay refused

@@ -22,7 +22,7 @@ using test::Write_File;
 KitColours Spread() {
     KitColours kit{};
     for (int i = 0; i < 15; ++i) // every level appears, top bit on every third slot
-        kit[std::size_t(i)] = Colour15::fromLevels(2 * i, 31 - 2 * i, (7 * i) % 32, i % 3 == 0);
+        kit[std::size_t(i)] = Colour15::From_Levels(2 * i, 31 - 2 * i, (7 * i) % 32, i % 3 == 0);
     return kit;
 }
 
@@ -52,8 +52,8 @@ TEST(PaletteFile, EachRowOfTheTableIsFoundByItsFormatAndItsExtension) {
 
 TEST(PaletteFile, EachFormatsBytes) {
     KitColours kit{};
-    kit[0] = Colour15::fromLevels(31, 31, 31, true);
-    kit[1] = Colour15::fromLevels(1, 16, 0);
+    kit[0] = Colour15::From_Levels(31, 31, 31, true);
+    kit[1] = Colour15::From_Levels(1, 16, 0);
     const auto text = [&](PaletteFormat f) {
         const Bytes b = Encode_Palette(f, kit, "Italy, 2^ Divisa");
         return std::string(b.begin(), b.end());
@@ -89,7 +89,7 @@ TEST_P(PaletteRoundTrip, IntoAnotherTeamGivesTheSameLevelsAndKeepsItsTopBits) {
     // The other team's top bits: the opposite of the exported ones.
     KitColours target = Spread();
     for (Colour15& c : target)
-        c = Colour15::fromLevels(3, 3, 3, !c.topBit);
+        c = Colour15::From_Levels(3, 3, 3, !c.topBit);
     ASSERT_TRUE(Save_Kit_Palette(open, 40, 2, Kit_Slot_Text(target)));
     const auto current = Read_Kit_Colours(open, 40, 2);
     ASSERT_TRUE(current);
@@ -98,7 +98,7 @@ TEST_P(PaletteRoundTrip, IntoAnotherTeamGivesTheSameLevelsAndKeepsItsTopBits) {
     ASSERT_TRUE(saved);
     for (std::size_t i = 0; i < 15; ++i) {
         const Colour15 want = Spread()[i];
-        EXPECT_EQ((*saved)[i], Colour15::fromLevels(want.red, want.green, want.blue, !want.topBit))
+        EXPECT_EQ((*saved)[i], Colour15::From_Levels(want.red, want.green, want.blue, !want.topBit))
             << "slot " << i + 1;
     }
 }

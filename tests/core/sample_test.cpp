@@ -134,7 +134,7 @@ TEST_F(SampleImage, EveryKitIsAFewPlainColours) {
             std::set<std::string> colours;
             for (int slot = 0; slot < kSlots; ++slot) {
                 const std::string text = kit.substr(std::size_t(4 * slot), 4);
-                const auto levels = Colour15::fromText(text);
+                const auto levels = Colour15::From_Text(text);
                 ASSERT_TRUE(levels && !levels->topBit) << team << " " << text;
                 colours.insert(text);
             }
@@ -144,8 +144,8 @@ TEST_F(SampleImage, EveryKitIsAFewPlainColours) {
         }
     }
     const PaletteBlock italy = Read_Palette_Block(image_, 10);
-    EXPECT_EQ(italy.kit1Text.substr(56, 4), Colour15::fromLevels(3, 8, 26).text()); // blue shirt
-    EXPECT_EQ(italy.kit1Text.substr(40, 4), "FF7F");                                // white shorts
+    EXPECT_EQ(italy.kit1Text.substr(56, 4), Colour15::From_Levels(3, 8, 26).text()); // blue shirt
+    EXPECT_EQ(italy.kit1Text.substr(40, 4), "FF7F");                                 // white shorts
 }
 
 // Positions of the bytes that differ between two files of the same size.

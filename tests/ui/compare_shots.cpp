@@ -47,7 +47,7 @@ int main(int argc, char* argv[]) {
         return 1;
     for (const auto& [source, name] : {std::pair{other, QStringLiteral("confronta")},
                                        std::pair{patch, QStringLiteral("confronta-patch")}}) {
-        h.dialogs.Answer(source);
+        h.dialogs.answer(source);
         h.window->findChild<QAction*>(QStringLiteral("actConfronta"))->trigger();
         auto* compare = h.window->findChild<QWidget*>(QStringLiteral("frmConfronto"));
         if (!compare || !h.dialogs.messages.empty())

@@ -74,11 +74,11 @@ int main(int argc, char* argv[]) {
     shot("2c-palette-focus-slider");
     h.Click(QStringLiteral("optByte15"));
     shot("3-palette-slot15");
-    h.dialogs.Answer_Colour(QColor(200, 16, 40));
+    h.dialogs.answerColour(QColor(200, 16, 40));
     h.Click(QStringLiteral("cmdPick"));
     h.Click(QStringLiteral("cmdMod"));
     shot("4-palette-picked");
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard); // the switch asks about the edit
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard); // the switch asks about the edit
     QTest::keyClick(h.Get<QComboBox>(QStringLiteral("cboShirt")), Qt::Key_Down);
     h.Click(QStringLiteral("optByte11"));
     shot("5-palette-kit2");
@@ -89,7 +89,7 @@ int main(int argc, char* argv[]) {
         file.write(QByteArray("<b>Z0080FFFF" + QByteArray("1F00").repeated(12)).repeated(2) +
                    "\r\n");
     file.close();
-    h.dialogs.Answer(odd);
+    h.dialogs.answer(odd);
     h.Click(QStringLiteral("cmdImp"));
     h.Click(QStringLiteral("optByte2"));
     shot("6-palette-odd-captions");

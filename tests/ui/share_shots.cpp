@@ -58,7 +58,7 @@ bool Shoot_Preview(fixture::Harness& h, const QStringList& patches, const QStrin
         shot = preview->grab().save(path);
         preview->hide();
     };
-    h.dialogs.Answer_Files(patches);
+    h.dialogs.answerFiles(patches);
     Trigger(h, "actApplicaPatch");
     h.dialogs.duringPreview = nullptr;
     return shot;
@@ -117,7 +117,7 @@ int main(int argc, char* argv[]) {
     // Kit 1 of team 10 to a palette, into kit 2 of team 20.
     const QString palette = h.dir.filePath(QStringLiteral("kit.gpl"));
     h.Pick(QStringLiteral("cboSeqSQ"), 10);
-    h.dialogs.Answer(palette);
+    h.dialogs.answer(palette);
     Trigger(h, "actEsportaTavolozza");
     QApplication::processEvents();
     h.window->grab().save(out.filePath(QStringLiteral("share-palette-source.png")));
@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
     h.Pick(QStringLiteral("cboShirt"), 1);
     QApplication::processEvents();
     h.window->grab().save(out.filePath(QStringLiteral("share-palette-before.png")));
-    h.dialogs.Answer(palette);
+    h.dialogs.answer(palette);
     Trigger(h, "actImportaTavolozza");
     QApplication::processEvents();
     h.window->grab().save(out.filePath(QStringLiteral("share-palette-imported.png")));
@@ -142,10 +142,10 @@ int main(int argc, char* argv[]) {
         file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) < 0)
         return 1;
     file.close();
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
-    h.dialogs.Answer(patchPath);
-    h.dialogs.Answer_Preview(true);
-    h.dialogs.Answer_Button(0);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
+    h.dialogs.answer(patchPath);
+    h.dialogs.answerPreview(true);
+    h.dialogs.answerButton(0);
     Trigger(h, "actApplicaPatch");
     for (std::size_t i = 0; i < h.dialogs.questions.size(); ++i)
         Shoot_Question(h.dialogs.questions[i],

@@ -52,7 +52,7 @@ void Step(Harness& h, const QString& step) {
     } else if (step == "import") {
         const QString path = h.dir.filePath(QStringLiteral("kit.ADD"));
         Write_File(path, QByteArray("1F00").repeated(30) + "\r\n");
-        h.dialogs.Answer(path);
+        h.dialogs.answer(path);
         h.Click("cmdImp");
     } else if (step == "image cut short") { // saves now refused: the kit lies past its end
         QVERIFY(QFile::resize(h.imagePath, Kit_Pos(0, 1) - 100));
@@ -61,10 +61,10 @@ void Step(Harness& h, const QString& step) {
     } else if (step == "import wrong") {
         const QString path = h.dir.filePath(QStringLiteral("short.ADD"));
         Write_File(path, "1F00\r\n");
-        h.dialogs.Answer(path);
+        h.dialogs.answer(path);
         h.Click("cmdImp");
     } else if (step == "drop") { // the next save question is answered "Non salvare"
-        h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+        h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
     } else if (step == "save") {
         h.Click("cmdSalva");
     } else if (step == "new") {
@@ -253,7 +253,7 @@ void ComfortTest::closeAsks() {
     Steps(h, steps);
     const QByteArray before = Read_All(h.imagePath);
     const qsizetype messages = h.Message_Texts().size();
-    h.dialogs.Answer_Save(answer);
+    h.dialogs.answerSave(answer);
     QCOMPARE(h.window->close(), closed);
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(asked ? 1 : 0));
     if (asked)
@@ -408,7 +408,7 @@ void ComfortTest::slotMenu() {
     run("optByte8", "Incolla colore");
     QCOMPARE(Checked_Slot(h), 8);
     QCOMPARE(h.Caption(8), QStringLiteral("1F00"));
-    h.dialogs.Answer_Colour(QColor(0, 0, 255));
+    h.dialogs.answerColour(QColor(0, 0, 255));
     run("lblByte3", "Scegli colore…");
     QCOMPARE(h.dialogs.colourRequests.size(), std::size_t(1));
     QCOMPARE(h.Get<QLabel>("lblSomma")->text(), QStringLiteral("007C"));
@@ -634,7 +634,7 @@ void ComfortTest::mnemonics() {
             QVERIFY2(QKeySequence::mnemonic(otherText) != key, qPrintable(other->objectName()));
     }
 
-    h.dialogs.Answer_Cancel(); // for the buttons that open a file dialog
+    h.dialogs.answerCancel(); // for the buttons that open a file dialog
     h.Get<QWidget>(tab == 0 ? "txtSqHEX" : "txtSqHEX2")->setFocus();
     QSignalSpy clicked(h.Get<QWidget>(target), SIGNAL(clicked()));
     QTest::keySequence(QApplication::focusWidget(), key);

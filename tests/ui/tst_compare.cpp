@@ -63,7 +63,7 @@ Compared Rows_Of(QWidget* view) {
 
 // "Confronta con…" from the corner menu, the dialog answered with `path`.
 Compared Compare_With(Harness& h, const QString& path) {
-    h.dialogs.Answer(path);
+    h.dialogs.answer(path);
     h.Get<QAction>(QStringLiteral("actConfronta"))->trigger();
     return Rows_Of(h.window->findChild<QWidget*>(QStringLiteral("frmConfronto")));
 }
@@ -350,7 +350,7 @@ void CompareTest::comparedAgainAfterAnotherImageIsOpened() {
     const QString shorter = h.dir.filePath(QStringLiteral("short.bin"));
     QVERIFY(QFile::copy(h.imagePath, shorter));
     QVERIFY(QFile::resize(shorter, kImageBytes - 2352));
-    h.dialogs.Answer(shorter);
+    h.dialogs.answer(shorter);
     h.Click(QStringLiteral("cmdOpen"));
     QVERIFY(shown.view->findChildren<QCheckBox*>(QStringLiteral("chkSquadra")).isEmpty());
     const QString summary = shown.view->findChild<QLabel*>(QStringLiteral("lblRiepilogo"))->text();
@@ -371,7 +371,7 @@ void CompareTest::patchIsReadAgainForAnotherImage() {
     const QString elsewhere = h.dir.filePath(QStringLiteral("elsewhere.bin"));
     QVERIFY(QFile::copy(h.imagePath, elsewhere));
     Poke_File(elsewhere, Kit_Pos(kItaly, 1) + 3, Hex("7C"));
-    h.dialogs.Answer(elsewhere);
+    h.dialogs.answer(elsewhere);
     h.Click(QStringLiteral("cmdOpen"));
     QVERIFY(Rows_Of(shown.view).teams.isEmpty());
     QVERIFY2(Summary_Of(shown).contains(QStringLiteral("non è per questa immagine CD")),
@@ -513,7 +513,7 @@ void CompareTest::importAsksAboutUnsavedEdits() {
     const QByteArray original = Read_All(h.imagePath);
     const Compared shown = Compare_With(h, other);
     QTest::mouseClick(Tick_Of(shown, ticked), Qt::LeftButton);
-    h.dialogs.Answer_Save(answer);
+    h.dialogs.answerSave(answer);
     QTest::mouseClick(shown.view->findChild<QPushButton*>(QStringLiteral("cmdImportaSquadre")),
                       Qt::LeftButton);
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(asked ? 1 : 0));
@@ -559,7 +559,7 @@ void CompareTest::previewShowsChanges() {
 
     vt::ui::ScriptedDialogs dialogs;
     QVERIFY(!dialogs.previewPatch(nullptr, images.request)); // nothing queued: "Annulla"
-    dialogs.Answer_Preview(true);
+    dialogs.answerPreview(true);
     QVERIFY(!dialogs.previewPatch(nullptr, images.request)); // conflicts keep "Applica" off
     QCOMPARE(dialogs.previews.size(), std::size_t(2));
     const vt::ui::PatchPreviewShown& seen = dialogs.previews[1];
@@ -651,8 +651,8 @@ void CompareTest::applyPatchShowsThePreviewFirst() {
     QByteArray whileShown;
     h.dialogs.duringPreview = [&] { whileShown = Read_All(h.imagePath); };
     const auto apply = [&](bool answer) {
-        h.dialogs.Answer(patch);
-        h.dialogs.Answer_Preview(answer);
+        h.dialogs.answer(patch);
+        h.dialogs.answerPreview(answer);
         h.Get<QAction>(QStringLiteral("actApplicaPatch"))->trigger();
     };
 

@@ -257,11 +257,11 @@ void DesktopTest::recentImages() {
     QStringList opened{h.imagePath};
     for (int n = 1; n <= 9; ++n) {
         opened.prepend(Make_Image(h.dir.filePath(QStringLiteral("image%1.bin").arg(n))));
-        h.dialogs.Answer(opened.first());
+        h.dialogs.answer(opened.first());
         h.Click(QStringLiteral("cmdOpen"));
     }
     // Opened again: it moves to the top instead of taking a second entry.
-    h.dialogs.Answer(opened[4]);
+    h.dialogs.answer(opened[4]);
     h.Click(QStringLiteral("cmdOpen"));
     opened.move(4, 0);
     QVERIFY(QFile::remove(opened[2]));
@@ -416,8 +416,8 @@ void DesktopTest::checkAsksBeforeRepair() {
     h.Click(QStringLiteral("cmdMod"));
     QVERIFY(h.window->isWindowModified());
     const QStringList edited = h.Captions();
-    h.dialogs.Answer_Button(answer);
-    h.dialogs.Answer_Save(choice);
+    h.dialogs.answerButton(answer);
+    h.dialogs.answerSave(choice);
     Action(h, "actVerifica")->trigger();
     QCOMPARE(h.dialogs.questions.size(), 1u); // the check ran and told what it found
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(answer == 0 ? 1 : 0));
@@ -440,7 +440,7 @@ void DesktopTest::check() {
     h.imagePath = Damaged_Sample(h.dir, kDamaged);
     const QByteArray before = Read_All(h.imagePath);
     QVERIFY(h.Start());
-    h.dialogs.Answer_Button(answer);
+    h.dialogs.answerButton(answer);
     QCOMPARE(Action(h, "actVerifica")->text(), QStringLiteral("Veri&fica immagine…")); // it asks
     Action(h, "actVerifica")->trigger();
 
@@ -523,14 +523,14 @@ void DesktopTest::proof() {
     h.imagePath = cue;
     QVERIFY(h.Start());
     // A file that is no DAT is refused and not remembered.
-    h.dialogs.Answer(data);
+    h.dialogs.answer(data);
     Action(h, "actSceltaDat")->trigger();
     QCOMPARE(h.Message_Texts().size(), 1);
     QVERIFY2(h.Message_Texts()[0].startsWith(QStringLiteral("File DAT non usato.")),
              qPrintable(h.Message_Texts()[0]));
     QCOMPARE(vt::ui::Dat_Setting(), QString());
 
-    h.dialogs.Answer(dat);
+    h.dialogs.answer(dat);
     Action(h, "actSceltaDat")->trigger();
     QCOMPARE(vt::ui::Dat_Setting(), dat);
     QCOMPARE(h.Message_Texts().size(), 2);
@@ -567,8 +567,8 @@ void DesktopTest::tickedRepair() {
         QVERIFY(file.write("\x01", 1) == 1);
     }
     QVERIFY(h.Start());
-    h.dialogs.Answer_Button(0);                  // Ripara
-    h.dialogs.Answer_Ticks(std::vector<int>{1}); // sector 1135 only
+    h.dialogs.answerButton(0);                  // Ripara
+    h.dialogs.answerTicks(std::vector<int>{1}); // sector 1135 only
     Action(h, "actVerifica")->trigger();
     QVERIFY2(h.dialogs.questions[0].message.text.contains(QStringLiteral("protezione dalla copia")),
              qPrintable(h.dialogs.questions[0].message.text));
@@ -592,13 +592,13 @@ void DesktopTest::tickedRepair() {
     }
     const QByteArray before = Read_All(again.imagePath);
     QVERIFY(again.Start());
-    again.dialogs.Answer_Button(0);
-    again.dialogs.Answer_Ticks(std::vector<int>{});
+    again.dialogs.answerButton(0);
+    again.dialogs.answerTicks(std::vector<int>{});
     Action(again, "actVerifica")->trigger();
     QCOMPARE(again.Message_Texts().back(),
              QStringLiteral("Nessun settore scelto: nulla è stato scritto."));
-    again.dialogs.Answer_Button(0);
-    again.dialogs.Answer_Ticks(std::nullopt);
+    again.dialogs.answerButton(0);
+    again.dialogs.answerTicks(std::nullopt);
     const std::size_t messages = again.dialogs.messages.size();
     Action(again, "actVerifica")->trigger();
     QCOMPARE(again.dialogs.messages.size(), messages);
@@ -656,7 +656,7 @@ void DesktopTest::cornerMenu() {
     Harness h;
     QVERIFY(h.Start());
     for (const QString& name : opened) {
-        h.dialogs.Answer(h.dir.filePath(name));
+        h.dialogs.answer(h.dir.filePath(name));
         QTest::keySequence(h.window.get(), QKeySequence(QStringLiteral("Ctrl+O")));
     }
     QCOMPARE(h.window->windowTitle().endsWith(QStringLiteral("nessuna immagine CD aperta")), !open);

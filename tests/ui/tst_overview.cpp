@@ -283,7 +283,7 @@ class OverviewTest : public QObject {
             h.Click(QStringLiteral("cmdSave"));
         } else {
             Image other(h.dir.filePath(QStringLiteral("other.bin")));
-            h.dialogs.Answer(other.Path());
+            h.dialogs.answer(other.Path());
             h.Click(QStringLiteral("cmdOpen"));
         }
         QCOMPARE(h.Message_Texts().value(0), write == QLatin1String("open") ? QString() : kSaved);
@@ -302,7 +302,7 @@ class OverviewTest : public QObject {
 
         QDir(h.dir.path()).mkdir(QStringLiteral("sheets"));
         const QString exported = h.dir.filePath(QStringLiteral("sheets/all.png"));
-        h.dialogs.Answer(exported);
+        h.dialogs.answer(exported);
         QTest::mouseClick(exportButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.saveRequests.size(), std::size_t(1));
         const vt::ui::FileRequest first = h.dialogs.saveRequests.back();
@@ -313,14 +313,14 @@ class OverviewTest : public QObject {
 
         // Cancelled: nothing written, nothing said; the folder is remembered.
         const std::size_t said = h.dialogs.messages.size();
-        h.dialogs.Answer_Cancel();
+        h.dialogs.answerCancel();
         QTest::mouseClick(exportButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.saveRequests.back().folder, h.dir.filePath(QStringLiteral("sheets")));
         QCOMPARE(h.dialogs.messages.size(), said);
 
         // A folder that does not exist: told, nothing written.
         const QString nowhere = h.dir.filePath(QStringLiteral("missing/all.png"));
-        h.dialogs.Answer(nowhere);
+        h.dialogs.answer(nowhere);
         QTest::mouseClick(exportButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.messages.back().icon, QMessageBox::Critical);
         QVERIFY(h.dialogs.messages.back().text.startsWith(
@@ -330,7 +330,7 @@ class OverviewTest : public QObject {
 
         // The open image itself: told, the image kept.
         const QByteArray image = Read_All(h.imagePath);
-        h.dialogs.Answer(h.imagePath);
+        h.dialogs.answer(h.imagePath);
         QTest::mouseClick(exportButton, Qt::LeftButton);
         QCOMPARE(h.dialogs.messages.back().icon, QMessageBox::Critical);
         QVERIFY(h.dialogs.messages.back().text.contains(QStringLiteral("sostituirebbe")));

@@ -149,7 +149,7 @@ void PaletteTabTest::teamChoiceRereadsAndShowsKit1() {
     QTest::keyClick(h.Get<QScrollBar>("HScroll1"), Qt::Key_End);
     h.Click("cmdMod");
     QVERIFY(h.Caption(2) != Slot_Text(31, 1, 2));
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
     h.Pick("cboSeqSQ", 31); // the same team again: read again from the image
     QCOMPARE(h.Captions(), Kit_Texts(31, 1));
     QVERIFY(!h.Get<QRadioButton>("optByte2")->isChecked());
@@ -328,13 +328,13 @@ void PaletteTabTest::kitPictureFollowsCaptions() {
 
     const QString kitFile = h.dir.filePath("red.ADD");
     Write_File(kitFile, QByteArray("1F00").repeated(30) + "\r\n");
-    h.dialogs.Answer(kitFile);
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+    h.dialogs.answer(kitFile);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
     h.Click("cmdImp");
     QCOMPARE(Kit_Pixel(h, kShorts), QColor(255, 0, 0));
     QCOMPARE(Look_Of(h, 11).background, QColor(255, 0, 0));
 
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
     h.Click("cmdNew");
     QCOMPARE(Kit_Pixel(h, kShorts), QColor(Qt::black));
     QCOMPARE(Look_Of(h, 11).background, QColor(Qt::black));
@@ -357,7 +357,7 @@ void PaletteTabTest::kitPictureOutlinesChosenZone() {
     QVERIFY(!h.Get<QRadioButton>("optByte9")->isChecked());
     QVERIFY(Outline_Pixels(h) > 20);
     for (int slot = 1; slot <= 15; ++slot)
-        QCOMPARE(h.Get<vt::ui::SwatchLabel>(QStringLiteral("lblByte%1").arg(slot))->Is_Target(),
+        QCOMPARE(h.Get<vt::ui::SwatchLabel>(QStringLiteral("lblByte%1").arg(slot))->isTarget(),
                  slot == 9);
     QCOMPARE(h.Seen("lblByte9", QPoint(1, 1)), vt::ui::Zone_Outline_Colour());
     QCOMPARE(h.Get<QLabel>("imgKit")->pixmap().devicePixelRatio(), h.window->devicePixelRatioF());
@@ -396,7 +396,7 @@ void PaletteTabTest::colourPicker() {
     h.Click(QStringLiteral("optByte%1").arg(slot));
     QVERIFY(pick->isEnabled());
     const QString caption = h.Caption(slot);
-    h.dialogs.Answer_Colour(answer);
+    h.dialogs.answerColour(answer);
     h.Click("cmdPick");
 
     QCOMPARE(h.dialogs.colourRequests, std::vector<QColor>{opensAt});
@@ -408,7 +408,7 @@ void PaletteTabTest::colourPicker() {
     h.Click("cmdMod");
     QCOMPARE(h.Caption(slot), answer.isValid() ? sum : caption);
 
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
     h.Click("cmdNew");
     QVERIFY(!pick->isEnabled());
 }
@@ -574,7 +574,7 @@ void PaletteTabTest::paletteSaveRefusesNoColour() {
     h.Pick("cboSeqSQ", 0);
     for (int i = 0; i < numbers.size(); ++i)
         h.Get<vt::ui::SwatchLabel>(QStringLiteral("lblByte%1").arg(numbers[i]))
-            ->Show_Caption(captions[i]);
+            ->showCaption(captions[i]);
     const QStringList shown = h.Captions();
     h.Click("cmdSalva");
 
@@ -662,13 +662,13 @@ void PaletteTabTest::teamChoiceWithFailingPendingKit() {
                QByteArray("FF7F ").repeated(12) + QByteArray("1F00").repeated(15) + "\r\n");
     h.Pick("cboSeqSQ", 0);
     QTest::keyClick(h.Get<QComboBox>("cboShirt"), Qt::Key_Down);
-    h.dialogs.Answer(kitFile);
+    h.dialogs.answer(kitFile);
     h.Click("cmdImp");
     QCOMPARE(h.Captions(), QStringList(15, "1F00"));
 
     // Choosing a team selects kit 1 first: that switch fails and resets the tab, and the choice
     // goes on from there with no team: the frame and the kit list are on, the slots empty.
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
     h.Pick("cboSeqSQ", 7);
     QCOMPARE(h.Message_Texts(), QStringList(kWrongFile));
     QCOMPARE(h.Get<QComboBox>("cboSeqSQ")->currentText(), QString());
@@ -714,7 +714,7 @@ void PaletteTabTest::kitPick() {
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
     QCOMPARE(h.Get<QComboBox>("cboShirt")->currentIndex(), shown);
     QCOMPARE(h.Captions(), edited);
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
     h.Pick("cboShirt", picked);
     QCOMPARE(h.Get<QComboBox>("cboShirt")->currentText() == kFirstKit, picked == 0);
     QCOMPARE(h.Captions(), Kit_Texts(10, picked + 1));
@@ -728,7 +728,7 @@ void PaletteTabTest::kitPick() {
     pending.Pick("cboSeqSQ", 10);
     if (shown == 1)
         QTest::keyClick(pending.Get<QComboBox>("cboShirt"), Qt::Key_Down);
-    pending.dialogs.Answer_Cancel();
+    pending.dialogs.answerCancel();
     pending.Click("cmdImp");
     pending.Pick("cboShirt", picked);
     QCOMPARE(pending.Message_Texts(), QStringList(picked == 1 ? 2 : 1, kWrongFile));

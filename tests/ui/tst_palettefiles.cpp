@@ -55,14 +55,14 @@ void PaletteFilesTest::exportThenImportBothKits() {
 
     const QByteArray before = Read_All(h.imagePath);
     h.Pick("cboSeqSQ", 10);
-    h.dialogs.Answer(kitFile);
+    h.dialogs.answer(kitFile);
     h.Click("cmdImp");
     QCOMPARE(h.dialogs.requests.back().folder, h.ProgramFolder());
     QCOMPARE(h.dialogs.requests.back().filters, QStringList("*.ADD (*.ADD)"));
     QCOMPARE(h.Captions(), Kit_Texts(0, 1));
 
     auto* kit = h.Get<QComboBox>("cboShirt");
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
     QTest::keyClick(kit, Qt::Key_Down); // the import is pending: from the file, not the image
     QCOMPARE(h.Captions(), Kit_Texts(0, 2));
     h.Click("cmdSalva");
@@ -144,7 +144,7 @@ void PaletteFilesTest::importLine() {
     h.Pick("cboSeqSQ", 5);
     if (kit == 2)
         QTest::keyClick(h.Get<QComboBox>("cboShirt"), Qt::Key_Down);
-    h.dialogs.Answer(kitFile);
+    h.dialogs.answer(kitFile);
     h.Click("cmdImp");
     QCOMPARE(h.Captions(), captions);
     h.Click("cmdSalva");
@@ -189,7 +189,7 @@ void PaletteFilesTest::importAnyCaption() {
     const QString kitFile = h.dir.filePath("any.ADD");
     Write_File(kitFile, kit + "\r\n");
     h.Pick("cboSeqSQ", 3);
-    h.dialogs.Answer(kitFile);
+    h.dialogs.answer(kitFile);
     h.Click("cmdImp");
     QVERIFY(h.dialogs.messages.empty());
     QCOMPARE(h.Caption(slot), caption);
@@ -212,7 +212,7 @@ void PaletteFilesTest::importWrongFile() {
     const QString kitFile = h.dir.filePath("wrong.ADD");
     Write_File(kitFile, content);
     h.Pick("cboSeqSQ", 0);
-    h.dialogs.Answer(kitFile);
+    h.dialogs.answer(kitFile);
     h.Click("cmdImp");
     QCOMPARE(h.Message_Texts(), QStringList(kWrongFile));
     QCOMPARE(h.dialogs.messages[0].icon, QMessageBox::Critical);
@@ -233,7 +233,7 @@ void PaletteFilesTest::importCancelledThenKitSwitch() {
     Harness h;
     QVERIFY(h.Start());
     h.Pick("cboSeqSQ", 0);
-    h.dialogs.Answer_Cancel();
+    h.dialogs.answerCancel();
     h.Click("cmdImp");
     QCOMPARE(h.Captions(), Kit_Texts(0, 1));
     QVERIFY(h.dialogs.messages.empty());
@@ -253,7 +253,7 @@ void PaletteFilesTest::importUnreadable() {
     Harness h;
     QVERIFY(h.Start());
     h.Pick("cboSeqSQ", 0);
-    h.dialogs.Answer(h.dir.filePath("missing.ADD"));
+    h.dialogs.answer(h.dir.filePath("missing.ADD"));
     h.Click("cmdImp");
     QCOMPARE(h.dialogs.messages.size(), std::size_t(1));
     QCOMPARE(h.dialogs.messages[0].icon, QMessageBox::Critical);
@@ -268,7 +268,7 @@ void PaletteFilesTest::importedCaptionThatIsNoColour() {
     h.Pick("cboSeqSQ", 0);
     const QString kitFile = h.dir.filePath("markup.ADD");
     Write_File(kitFile, ("<b>Z" + QByteArray("FF7F").repeated(14)).repeated(2) + "\r\n");
-    h.dialogs.Answer(kitFile);
+    h.dialogs.answer(kitFile);
     h.Click("cmdImp");
     h.Click("optByte2");                            // sliders at white
     QCOMPARE(h.Caption(1), QStringLiteral("<b>Z")); // shown as text, never as markup
@@ -284,7 +284,7 @@ void PaletteFilesTest::importedCaptionThatIsNoColour() {
     QVERIFY(Look_Of(h, 1).marginColours >= 2);
     QCOMPARE(Look_Of(h, 2).marginColours, 1);
     // The picker opens at the sliders' colour.
-    h.dialogs.Answer_Colour(QColor());
+    h.dialogs.answerColour(QColor());
     h.Click("cmdPick");
     QCOMPARE(h.dialogs.colourRequests, std::vector<QColor>{QColor(Qt::white)});
 }

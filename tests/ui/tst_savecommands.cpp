@@ -141,8 +141,8 @@ void SaveCommandsTest::undoAndRedoOfSaves() {
     image.close();
     h.dialogs.messages.clear();
     // The slots shown now differ from the image: the window asks first, and is told to go on.
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
     h.Click("cmdAnnullaSalvataggio");
     h.Click("cmdAnnullaSalvataggio");
     QCOMPARE(h.dialogs.messages.size(), 1); // the first undo's success is in the status line
@@ -260,13 +260,13 @@ void SaveCommandsTest::takingBackAsksWithoutSave() {
     Edit_White_Slot(h, 2);
     QVERIFY(h.window->isWindowModified());
 
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Stay);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Stay);
     h.Click(redo ? "cmdRipetiSalvataggio" : "cmdAnnullaSalvataggio");
     QCOMPARE(h.dialogs.saveOffered, std::vector<bool>{false});
     QCOMPARE(Read_All(h.imagePath), redo ? before : saved); // stayed: nothing done
     QVERIFY(h.window->isWindowModified());
 
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
     h.Click(redo ? "cmdRipetiSalvataggio" : "cmdAnnullaSalvataggio");
     QCOMPARE(Read_All(h.imagePath), redo ? saved : before);
     QCOMPARE(h.Captions(), Kit_Texts(2, 1)); // the dropped edit is gone from the slots
@@ -279,11 +279,11 @@ void SaveCommandsTest::droppedEditsEndAPendingImport() {
     Save_White_Slot(h, 1);
     const QString kitFile = h.dir.filePath("kit.ADD");
     Write_File(kitFile, QByteArray("1F00").repeated(30) + "\r\n");
-    h.dialogs.Answer(kitFile);
+    h.dialogs.answer(kitFile);
     h.Click("cmdImp");
     QCOMPARE(h.Caption(5), QStringLiteral("1F00"));
 
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
     h.Click("cmdAnnullaSalvataggio");
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
     // Asked so that "Non salvare" answers it; there is no "Salva" here.
@@ -306,7 +306,7 @@ void SaveCommandsTest::typedTeamTextKeepsEditsUnsaved() {
     list->setFocus();
     QTest::keyClicks(list, QStringLiteral("Scot"));
     QVERIFY(h.window->isWindowModified());
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Stay);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Stay);
     QVERIFY(!h.window->close()); // the question is asked, and the window stays
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
 }
@@ -333,8 +333,8 @@ void SaveCommandsTest::commandStopsWhenTheSaveLeftNoImage() {
     QVERIFY(QFile::rename(h.imagePath, h.imagePath + ".moved"));
     QVERIFY(QDir().mkdir(h.imagePath)); // what the reopen finds in its place
     Image other(h.dir.filePath("other.bin"));
-    h.dialogs.Answer(other.Path());
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Save);
+    h.dialogs.answer(other.Path());
+    h.dialogs.answerSave(vt::ui::SaveChoice::Save);
     h.Click("cmdOpen");
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
     QVERIFY(!Held(other.Path())); // the other image was not opened

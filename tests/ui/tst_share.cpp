@@ -130,7 +130,7 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     QVERIFY(saved != untouched);
 
     const QString patchPath = h.dir.filePath(name);
-    h.dialogs.Answer(patchPath);
+    h.dialogs.answer(patchPath);
     Trigger(h, "actEsportaPatch");
     QCOMPARE(h.dialogs.saveRequests.size(), 1u);
     QCOMPARE(h.dialogs.saveRequests[0].filters.size(), 4);
@@ -140,7 +140,7 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     const QString told = h.Get<QLabel>(QStringLiteral("statusOutcome"))->text();
     QVERIFY2(told.startsWith(QStringLiteral("Patch esportata: ") + name), qPrintable(told));
     // The next patch dialog starts where this one ended.
-    h.dialogs.Answer_Cancel();
+    h.dialogs.answerCancel();
     Trigger(h, "actApplicaPatch");
     QCOMPARE(h.dialogs.requests.back().folder, QFileInfo(patchPath).absolutePath());
 
@@ -149,8 +149,8 @@ void ShareTest::exportedPatchGivesTheSavedImage() {
     QCOMPARE(Read_All(other.imagePath), untouched);
     QVERIFY(other.Start());
     // Every format is previewed before anything is written.
-    other.dialogs.Answer(patchPath);
-    other.dialogs.Answer_Preview(true); // "Applica"
+    other.dialogs.answer(patchPath);
+    other.dialogs.answerPreview(true); // "Applica"
     bool untouchedWhileShown = false;
     other.dialogs.duringPreview = [&] {
         untouchedWhileShown = Read_All(other.imagePath) == untouched;
@@ -200,29 +200,29 @@ void ShareTest::preparedForEmulator() {
     const QByteArray saved = Read_All(h.imagePath);
     const QString sidecar = QFileInfo(h.imagePath).absolutePath() + QLatin1Char('/') +
                             QFileInfo(h.imagePath).completeBaseName() + QStringLiteral(".ppf");
-    h.dialogs.Answer_Button(1); // Annulla
+    h.dialogs.answerButton(1); // Annulla
     Trigger(h, "actPreparaEmulatore");
     QCOMPARE(h.dialogs.questions.size(), 1u);
     QVERIFY(h.dialogs.questions[0].message.text.contains(QDir::toNativeSeparators(sidecar)));
     QVERIFY(!QFile::exists(sidecar));
     QCOMPARE(Read_All(h.imagePath), saved);
 
-    h.dialogs.Answer_Button(0); // Prepara
+    h.dialogs.answerButton(0); // Prepara
     Trigger(h, "actPreparaEmulatore");
     QVERIFY2(Last_Message(h).startsWith(QStringLiteral("Patch scritta: ")),
              qPrintable(Last_Message(h)));
     QCOMPARE(Read_All(h.imagePath), untouched);
     QCOMPARE(h.Captions(), shownBefore); // the window shows the original again
 
-    h.dialogs.Answer(sidecar);
-    h.dialogs.Answer_Preview(true); // Applica
+    h.dialogs.answer(sidecar);
+    h.dialogs.answerPreview(true); // Applica
     Trigger(h, "actApplicaPatch");
     QCOMPARE(Read_All(h.imagePath), saved);
 
     // Once more: the sidecar there is replaced only when the user says so.
     const QByteArray patch = Read_All(sidecar);
-    h.dialogs.Answer_Button(0);
-    h.dialogs.Answer_Button(1); // do not replace
+    h.dialogs.answerButton(0);
+    h.dialogs.answerButton(1); // do not replace
     Trigger(h, "actPreparaEmulatore");
     QCOMPARE(h.dialogs.questions.back().buttons,
              QStringList({QStringLiteral("Sostituisci"), QStringLiteral("&Annulla")}));
@@ -235,8 +235,8 @@ void ShareTest::exportAsksForDescriptionAndUndoData() {
     QVERIFY(h.Start());
     Save_Edit(h, 0, 8);
     const QString patchPath = h.dir.filePath(QStringLiteral("plain.ppf"));
-    h.dialogs.Answer(patchPath);
-    h.dialogs.Answer_Patch_Export({QStringLiteral("Mie maglie"), false});
+    h.dialogs.answer(patchPath);
+    h.dialogs.answerPatchExport({QStringLiteral("Mie maglie"), false});
     Trigger(h, "actEsportaPatch");
     const auto patch = vt::Read_Ppf(patchPath.toStdString());
     QVERIFY2(patch.ok(), patch.error().c_str());
@@ -245,7 +245,7 @@ void ShareTest::exportAsksForDescriptionAndUndoData() {
 
     // A name that says no format writes nothing.
     const QString odd = h.dir.filePath(QStringLiteral("saves.txt"));
-    h.dialogs.Answer(odd);
+    h.dialogs.answer(odd);
     Trigger(h, "actEsportaPatch");
     QVERIFY(!QFileInfo::exists(odd));
     QVERIFY2(Last_Message(h).contains(QStringLiteral(".xdelta")), qPrintable(Last_Message(h)));
@@ -293,7 +293,7 @@ void ShareTest::exportReplacesOnlyRegularFiles() {
     else
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     const QByteArray image = Read_All(h.imagePath), kept = Read_All(journal);
-    h.dialogs.Answer(path);
+    h.dialogs.answer(path);
     Trigger(h, "actEsportaPatch");
     QVERIFY2(Last_Message(h).contains(told), qPrintable(Last_Message(h)));
     QCOMPARE(Read_All(h.imagePath), image);
@@ -343,9 +343,9 @@ void ShareTest::refusedPatches() {
     if (!patch.isEmpty())
         Write_File(path, patch);
     const QByteArray before = Read_All(h.imagePath);
-    h.dialogs.Answer(path);
+    h.dialogs.answer(path);
     if (answer >= 0)
-        h.dialogs.Answer_Preview(answer == 1);
+        h.dialogs.answerPreview(answer == 1);
     Trigger(h, "actApplicaPatch");
     if (answer != -1 || told.isEmpty())
         for (const auto& preview : h.dialogs.previews)
@@ -396,9 +396,9 @@ void ShareTest::damagedSectors() {
     patch.records.push_back({1134 * vt::kSectorSize + 100, {1, 2, 3}, {}});
     const QString path = h.dir.filePath(QStringLiteral("d.ppf"));
     Write_File(path, Encoded(patch));
-    h.dialogs.Answer(path);
-    h.dialogs.Answer_Preview(true); // "Applica"
-    h.dialogs.Answer_Button(answer);
+    h.dialogs.answer(path);
+    h.dialogs.answerPreview(true); // "Applica"
+    h.dialogs.answerButton(answer);
     Trigger(h, "actApplicaPatch");
 
     QCOMPARE(h.dialogs.previews.size(), 1u);
@@ -456,7 +456,7 @@ void ShareTest::paletteRoundTrip() {
     QVERIFY(h.Start());
     h.Pick(QStringLiteral("cboSeqSQ"), 0);
     const QString path = h.dir.filePath(QStringLiteral("kit.") + extension);
-    h.dialogs.Answer(path);
+    h.dialogs.answer(path);
     Trigger(h, "actEsportaTavolozza");
     QCOMPARE(h.dialogs.saveRequests.size(), 1u);
     QCOMPARE(h.dialogs.saveRequests[0].fileName, QStringLiteral("PS_IRELAND_1.gpl"));
@@ -469,17 +469,17 @@ void ShareTest::paletteRoundTrip() {
     h.Pick(QStringLiteral("cboShirt"), 1);
     const QByteArray before = Read_All(h.imagePath);
     const auto messages = h.dialogs.messages.size();
-    h.dialogs.Answer(path);
+    h.dialogs.answer(path);
     Trigger(h, "actImportaTavolozza");
     QCOMPARE(h.dialogs.messages.size(),
              messages); // an edit, as "Modifica Colore" makes, tells nothing
 
     QStringList expected;
     for (int i = 0; i < 15; ++i) {
-        const auto source = vt::Colour15::fromText(kTeam0Kit1[i]);
-        const auto kept = vt::Colour15::fromText(target[i]);
+        const auto source = vt::Colour15::From_Text(kTeam0Kit1[i]);
+        const auto kept = vt::Colour15::From_Text(target[i]);
         expected << QString::fromStdString(
-            vt::Colour15::fromLevels(source->red, source->green, source->blue, kept->topBit)
+            vt::Colour15::From_Levels(source->red, source->green, source->blue, kept->topBit)
                 .text());
     }
     QCOMPARE(h.Captions(), expected);
@@ -504,7 +504,7 @@ void ShareTest::paletteImportDropsThePreview() {
     QVERIFY(h.Start());
     h.Pick(QStringLiteral("cboSeqSQ"), 0);
     const QString path = h.dir.filePath(QStringLiteral("kit.gpl"));
-    h.dialogs.Answer(path);
+    h.dialogs.answer(path);
     Trigger(h, "actEsportaTavolozza");
     h.Pick(QStringLiteral("cboSeqSQ"), 3);
     h.Click(QStringLiteral("optByte1"));
@@ -512,7 +512,7 @@ void ShareTest::paletteImportDropsThePreview() {
     QTest::keyClick(h.Get<QScrollBar>(QStringLiteral("HScroll1")), Qt::Key_Home);
     auto* kit = h.Get<vt::ui::ArtLabel>(QStringLiteral("imgKit"));
     QVERIFY(kit->showsPreview());
-    h.dialogs.Answer(path);
+    h.dialogs.answer(path);
     Trigger(h, "actImportaTavolozza");
     QCOMPARE(h.Caption(1), QString::fromLatin1(kTeam0Kit1[0]));
     QVERIFY(!kit->showsPreview());
@@ -524,7 +524,7 @@ void ShareTest::paletteDialogsNameEveryFormat() {
     Harness h;
     QVERIFY(h.Start());
     h.Pick(QStringLiteral("cboSeqSQ"), 5);
-    h.dialogs.Answer_Cancel();
+    h.dialogs.answerCancel();
     Trigger(h, "actImportaTavolozza");
     QCOMPARE(h.dialogs.requests.back().filters,
              QStringList({QStringLiteral("Tavolozze (*.gpl *.pal *.act)"),
@@ -532,7 +532,7 @@ void ShareTest::paletteDialogsNameEveryFormat() {
                           QStringLiteral("Tavolozza JASC (*.pal)"),
                           QStringLiteral("Tabella colori Adobe (*.act)")}));
 
-    h.dialogs.Answer(h.dir.filePath(QStringLiteral("kit.txt")));
+    h.dialogs.answer(h.dir.filePath(QStringLiteral("kit.txt")));
     Trigger(h, "actEsportaTavolozza");
     QCOMPARE(Last_Message(h),
              QStringLiteral("Il nome \"kit.txt\" non finisce con .gpl, .pal o .act, "
@@ -540,7 +540,7 @@ void ShareTest::paletteDialogsNameEveryFormat() {
                             "stato creato."));
     QVERIFY(!QFileInfo::exists(h.dir.filePath(QStringLiteral("kit.txt"))));
 
-    h.dialogs.Answer(h.dir.filePath(QStringLiteral("kit.txt")));
+    h.dialogs.answer(h.dir.filePath(QStringLiteral("kit.txt")));
     Trigger(h, "actImportaTavolozza");
     QVERIFY2(Last_Message(h).contains(QStringLiteral("\nSi leggono i file .gpl, .pal e .act.\n")),
              qPrintable(Last_Message(h)));
@@ -551,7 +551,7 @@ void ShareTest::paletteDialogsNameEveryFormat() {
     Harness english;
     QVERIFY(english.Start());
     english.Pick(QStringLiteral("cboSeqSQ"), 5);
-    english.dialogs.Answer(english.dir.filePath(QStringLiteral("kit.txt")));
+    english.dialogs.answer(english.dir.filePath(QStringLiteral("kit.txt")));
     Trigger(english, "actImportaTavolozza");
     QCOMPARE(english.dialogs.requests.back().filters.mid(0, 2),
              QStringList({QStringLiteral("Palettes (*.gpl *.pal *.act)"),
@@ -600,7 +600,7 @@ void ShareTest::refusedPalettes() {
     const QString path = h.dir.filePath(name);
     if (!content.isEmpty())
         Write_File(path, content);
-    h.dialogs.Answer(path);
+    h.dialogs.answer(path);
     Trigger(h, "actImportaTavolozza");
     QVERIFY2(Last_Message(h).contains(told), qPrintable(Last_Message(h)));
     if (!told.contains(QStringLiteral("GIMP, JASC o Adobe")) && told != "non si può leggere")
@@ -649,9 +649,9 @@ void ShareTest::severalPatchesAreOneSave() {
     const QStringList edited = h.Captions();
     QVERIFY(h.window->isWindowModified());
 
-    h.dialogs.Answer_Files(patches);
-    h.dialogs.Answer_Preview(true);
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+    h.dialogs.answerFiles(patches);
+    h.dialogs.answerPreview(true);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
     bool untouchedWhileShown = false;
     h.dialogs.duringPreview = [&] { untouchedWhileShown = Read_All(h.imagePath) == before; };
     Trigger(h, "actApplicaPatch");
@@ -715,8 +715,8 @@ void ShareTest::conflictingPatchesWriteNothing() {
     const QString bluePath = h.dir.filePath(QStringLiteral("blu.ppf"));
     Write_File(bluePath, Encoded(blue));
 
-    h.dialogs.Answer_Files({red, bluePath});
-    h.dialogs.Answer_Preview(true); // "Applica", which is off
+    h.dialogs.answerFiles({red, bluePath});
+    h.dialogs.answerPreview(true); // "Applica", which is off
     Trigger(h, "actApplicaPatch");
     QCOMPARE(h.dialogs.previews.size(), 1u);
     const vt::ui::PatchPreviewShown& preview = h.dialogs.previews[0];
@@ -754,8 +754,8 @@ void ShareTest::patchForAnotherImageAmongSeveral() {
         Ppf_File(h.dir.filePath(QStringLiteral("a.ppf")), Kit_Pos(kItaly, 1), Hex("1F00")),
         Ppf_File(h.dir.filePath(QStringLiteral("altra.ppf")), Kit_Pos(kCzech, 1), Hex("E003"),
                  true)};
-    h.dialogs.Answer_Files(patches);
-    h.dialogs.Answer_Preview(apply);
+    h.dialogs.answerFiles(patches);
+    h.dialogs.answerPreview(apply);
     Trigger(h, "actApplicaPatch");
     QCOMPARE(h.dialogs.previews.size(), 1u);
     const vt::ui::PatchPreviewShown& preview = h.dialogs.previews[0];
@@ -777,7 +777,7 @@ void ShareTest::fileThatIsNoPatchAmongSeveral() {
     Harness h;
     QVERIFY(h.Start());
     const QByteArray before = Read_All(h.imagePath);
-    h.dialogs.Answer_Files(
+    h.dialogs.answerFiles(
         {Ppf_File(h.dir.filePath(QStringLiteral("a.ppf")), Kit_Pos(kItaly, 1), Hex("1F00")),
          Written_File(h.dir.filePath(QStringLiteral("note.txt")), "maglie nuove")});
     Trigger(h, "actApplicaPatch");

@@ -110,7 +110,7 @@ class StartupTest : public QObject {
             QVERIFY(h->Start());
             const QString other = h->dir.filePath(QStringLiteral("other.bin"));
             fixture::Image{other};
-            h->dialogs.Answer(other);
+            h->dialogs.answer(other);
             h->Click(QStringLiteral("cmdOpen"));
             expected.prepend(QFileInfo(other).absoluteFilePath());
             QCOMPARE(vt::ui::Recent_Images(), expected);

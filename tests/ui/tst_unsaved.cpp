@@ -153,7 +153,7 @@ void UnsavedTest::commandsAsk() {
     const QString paletteFile = h.dir.filePath("green.gpl");
     Write_File(paletteFile, "GIMP Palette\n" + QByteArray("0 255 0\n").repeated(15));
     fixture::Image other(h.dir.filePath("other.bin"));
-    h.dialogs.Answer_Save(answer);
+    h.dialogs.answerSave(answer);
     if (command == "kit 1")
         h.Pick("cboShirt", 0);
     else if (command == "kit 2 again")
@@ -167,13 +167,13 @@ void UnsavedTest::commandsAsk() {
     else if (command == "new")
         h.Click("cmdNew");
     else if (command == "kit file") {
-        h.dialogs.Answer(kitFile);
+        h.dialogs.answer(kitFile);
         h.Click("cmdImp");
     } else if (command == "palette file") {
-        h.dialogs.Answer(paletteFile);
+        h.dialogs.answer(paletteFile);
         Action(h, "actImportaTavolozza")->trigger();
     } else if (command.startsWith("open")) {
-        h.dialogs.Answer(command == "open other" ? other.Path() : h.imagePath);
+        h.dialogs.answer(command == "open other" ? other.Path() : h.imagePath);
         h.Click("cmdOpen");
     }
 
@@ -246,7 +246,7 @@ void UnsavedTest::classTabUnsaved() {
     h.Click("cmdSave");
     QVERIFY(!h.window->isWindowModified());
     h.Click("optBcH");
-    h.dialogs.Answer_Save(SaveChoice::Stay);
+    h.dialogs.answerSave(SaveChoice::Stay);
     QVERIFY(!h.window->close());
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
     QVERIFY2(h.dialogs.saveQuestions[0].contains(QStringLiteral("Le classi di colore di")),
@@ -271,7 +271,7 @@ void UnsavedTest::bothTabsAskedOnce() {
     h.Click("optRsH");
     h.Click("optVrA");
     const QByteArray before = Read_All(h.imagePath);
-    h.dialogs.Answer_Save(answer);
+    h.dialogs.answerSave(answer);
     QVERIFY(h.window->close());
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
     const QString question = h.dialogs.saveQuestions[0];
@@ -309,11 +309,11 @@ void UnsavedTest::otherImportedKitCounts() {
     const QString kitFile = h.dir.filePath("half.ADD");
     Write_File(kitFile, Stored_Kit(image, kTeam, 1).join(QString()).toLatin1() +
                             QByteArray("1F00").repeated(15) + "\r\n");
-    h.dialogs.Answer(kitFile);
+    h.dialogs.answer(kitFile);
     h.Click("cmdImp");
     QCOMPARE(h.Captions(), Stored_Kit(image, kTeam, 1));
     QVERIFY(h.window->isWindowModified());
-    h.dialogs.Answer_Save(SaveChoice::Stay);
+    h.dialogs.answerSave(SaveChoice::Stay);
     QVERIFY(!h.window->close());
     QVERIFY2(h.dialogs.saveQuestions.value(0).contains(QStringLiteral("2^ Divisa importati")),
              qPrintable(h.dialogs.saveQuestions.value(0)));
@@ -366,29 +366,29 @@ void UnsavedTest::patchAsksOnceChosen() {
             path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
         return path;
     };
-    h.dialogs.Answer_Cancel();
+    h.dialogs.answerCancel();
     Action(h, "actApplicaPatch")->trigger();
     QVERIFY(h.dialogs.saveQuestions.isEmpty()); // an Esc in the file dialog costs nothing
 
-    h.dialogs.Answer(patch("other.ppf", 31));
-    h.dialogs.Answer_Preview(true); // "Applica"
+    h.dialogs.answer(patch("other.ppf", 31));
+    h.dialogs.answerPreview(true); // "Applica"
     Action(h, "actApplicaPatch")->trigger();
     QVERIFY(h.dialogs.saveQuestions.isEmpty()); // another team: the edits stay
     QCOMPARE(h.Captions(), edited);
     QVERIFY(h.window->isWindowModified());
 
     const QByteArray before = Read_All(h.imagePath);
-    h.dialogs.Answer(patch("shown.ppf", kTeam));
-    h.dialogs.Answer_Preview(true);
-    h.dialogs.Answer_Save(SaveChoice::Stay);
+    h.dialogs.answer(patch("shown.ppf", kTeam));
+    h.dialogs.answerPreview(true);
+    h.dialogs.answerSave(SaveChoice::Stay);
     Action(h, "actApplicaPatch")->trigger();
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
     QCOMPARE(Read_All(h.imagePath), before);
     QCOMPARE(h.Captions(), edited);
 
-    h.dialogs.Answer(h.dir.filePath("shown.ppf"));
-    h.dialogs.Answer_Preview(true);
-    h.dialogs.Answer_Save(SaveChoice::Discard);
+    h.dialogs.answer(h.dir.filePath("shown.ppf"));
+    h.dialogs.answerPreview(true);
+    h.dialogs.answerSave(SaveChoice::Discard);
     Action(h, "actApplicaPatch")->trigger();
     QCOMPARE(Read_All(h.imagePath),
              Replaced(before, Kit_Pos(kTeam, 1) + 2, QByteArray::fromHex("1F00")));
@@ -484,7 +484,7 @@ void UnsavedTest::undoOfAnImportFill() {
     const QStringList stored = h.Captions();
     const QString kitFile = h.dir.filePath("red.ADD");
     Write_File(kitFile, QByteArray("1F00").repeated(30) + "\r\n");
-    h.dialogs.Answer(kitFile);
+    h.dialogs.answer(kitFile);
     h.Click("cmdImp");
     QCOMPARE(h.Captions(), QStringList(15, QStringLiteral("1F00")));
     h.Get<QWidget>("cmdImp")->setFocus();
@@ -534,7 +534,7 @@ void UnsavedTest::refillsEmptyTheEdits() {
     QVERIFY(h.Start());
     h.Pick("cboSeqSQ", kTeam);
     Edit_Slot1_White(h);
-    h.dialogs.Answer_Save(SaveChoice::Discard);
+    h.dialogs.answerSave(SaveChoice::Discard);
     if (refill == "kit")
         h.Pick("cboShirt", 1);
     else if (refill == "team")
@@ -584,7 +584,7 @@ void UnsavedTest::colourRowAgreesAtEveryLevel() {
     auto* sum = h.Get<QLabel>("lblSomma");
     auto* field = h.Get<QLineEdit>("txtRGB");
     const auto levels = [&] {
-        const auto colour = vt::Colour15::fromText(sum->text().toStdString());
+        const auto colour = vt::Colour15::From_Text(sum->text().toStdString());
         return colour ? QList<int>{colour->red, colour->green, colour->blue} : QList<int>{};
     };
     for (int channel = 0; channel < 3; ++channel) {
@@ -669,7 +669,7 @@ void UnsavedTest::pickerOpensOnTheSliders() {
     h.Pick("cboSeqSQ", 0);
     h.Click("optByte1"); // white
     QTest::keyClick(h.Get<QScrollBar>("HScroll2"), Qt::Key_Home);
-    h.dialogs.Answer_Colour(QColor());
+    h.dialogs.answerColour(QColor());
     h.Click("cmdPick");
     QCOMPARE(h.dialogs.colourRequests, std::vector<QColor>{QColor(255, 0, 255)});
 }
@@ -704,16 +704,16 @@ void UnsavedTest::windowKeys() {
     QCOMPARE(h.dialogs.messages.size(), std::size_t(1));
     QVERIFY(h.dialogs.messages[0].text.startsWith(QStringLiteral("N.B.")));
 
-    h.dialogs.Answer_Cancel();
+    h.dialogs.answerCancel();
     press(QKeySequence(Qt::CTRL | Qt::Key_O));
     QCOMPARE(h.dialogs.requests.size(), std::size_t(1));
 
     Edit_Slot1_White(h);
-    h.dialogs.Answer_Save(SaveChoice::Stay);
+    h.dialogs.answerSave(SaveChoice::Stay);
     press(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
     QVERIFY(h.window->isVisible());
-    h.dialogs.Answer_Save(SaveChoice::Discard);
+    h.dialogs.answerSave(SaveChoice::Discard);
     press(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QVERIFY(!h.window->isVisible());
     for (const char* tip : {"cmdOpen", "cmdHelp"})
@@ -754,11 +754,11 @@ void UnsavedTest::restoreOriginal() {
         action->trigger();
         menu->close();
     };
-    h.dialogs.Answer_Save(SaveChoice::Stay);
+    h.dialogs.answerSave(SaveChoice::Stay);
     restore();
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(1));
     QCOMPARE(Read_All(h.imagePath), saved);
-    h.dialogs.Answer_Save(SaveChoice::Discard);
+    h.dialogs.answerSave(SaveChoice::Discard);
     restore();
     QCOMPARE(Read_All(h.imagePath), otherTeam);
     QCOMPARE(h.Captions(), Stored_Kit(before, kTeam, 1));

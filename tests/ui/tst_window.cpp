@@ -86,7 +86,7 @@ void WindowTest::startup() {
         QVERIFY(other.Open_Image(h.imagePath.toStdString()).ok);
 
     if (how == "dialog")
-        h.dialogs.Answer(path);
+        h.dialogs.answer(path);
     QCOMPARE(h.window->start(how == "path" ? path : QString()), shown);
 
     other.Close_Image();
@@ -170,8 +170,8 @@ void WindowTest::failuresAfterFailedOpen() {
     h.Click("optRsH");
     h.Click("optBcA");
     h.Get<QTabWidget>("SSTab1")->setCurrentIndex(0);
-    h.dialogs.Answer(h.dir.filePath("no/such/folder/other.bin"));
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard); // the class options
+    h.dialogs.answer(h.dir.filePath("no/such/folder/other.bin"));
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard); // the class options
     h.Click("cmdOpen");
     QCOMPARE(h.dialogs.messages.size(), std::size_t(1));
     QVERIFY(h.dialogs.messages[0].text.startsWith("Impossibile aprire l'immagine CD.\n"));
@@ -200,7 +200,7 @@ void WindowTest::failuresAfterFailedOpen() {
 
     // An image that opens gives the start state back.
     h.Get<QTabWidget>("SSTab1")->setCurrentIndex(0);
-    h.dialogs.Answer(h.imagePath);
+    h.dialogs.answer(h.imagePath);
     h.Click("cmdOpen");
     QVERIFY(Held(h.imagePath));
     QCOMPARE(Title(h), QStringLiteral("  Velmora_Tinto"));
@@ -242,9 +242,9 @@ void WindowTest::reopenResetsBothTabs() {
     const QString kitFile = h.dir.filePath("kit.ADD");
     Write_File(kitFile, QByteArray("1F00").repeated(30) + "\r\n");
     h.Pick("cboSeqSQ", 0);
-    h.dialogs.Answer(kitFile);
+    h.dialogs.answer(kitFile);
     h.Click("cmdImp");
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard);
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard);
     QTest::keyClick(h.Get<QComboBox>("cboShirt"), Qt::Key_Down);
     h.Get<QTabWidget>("SSTab1")->setCurrentIndex(1);
     h.Pick("cboSeqSq2", 0);
@@ -252,8 +252,8 @@ void WindowTest::reopenResetsBothTabs() {
     h.Click("optBcA");
     QVERIFY(!h.Get<QWidget>("optBcH")->isEnabled());
 
-    h.dialogs.Answer(other.Path());
-    h.dialogs.Answer_Save(vt::ui::SaveChoice::Discard); // both tabs' edits, asked about once
+    h.dialogs.answer(other.Path());
+    h.dialogs.answerSave(vt::ui::SaveChoice::Discard); // both tabs' edits, asked about once
     h.Click("cmdOpen");
     QCOMPARE(h.dialogs.saveQuestions.size(), qsizetype(2)); // the kit switch's, and this one
     QVERIFY(h.dialogs.saveQuestions[1].contains(QStringLiteral("Ireland, 2^ Divisa")));
@@ -282,7 +282,7 @@ void WindowTest::reopenResetsBothTabs() {
     QTest::keyClick(h.Get<QComboBox>("cboShirt"), Qt::Key_Down); // no import pending any more
     QCOMPARE(h.Captions(), QStringList(15, "0000"));
 
-    h.dialogs.Answer(other.Path()); // the image already open: closed and opened again
+    h.dialogs.answer(other.Path()); // the image already open: closed and opened again
     h.Click("cmdOpen");
     QVERIFY(Held(other.Path()));
     QCOMPARE(h.Get<QLineEdit>("txtSqHEX")->text(), QString());
@@ -294,7 +294,7 @@ void WindowTest::reopenCancelledKeepsImage() {
     QVERIFY(h.Start());
     const QByteArray before = Read_All(h.imagePath);
     h.Pick("cboSeqSQ", 0);
-    h.dialogs.Answer_Cancel();
+    h.dialogs.answerCancel();
     h.Click("cmdOpen");
     QCOMPARE(h.Captions(), Kit_Texts(0, 1));
     QVERIFY(Held(h.imagePath));
@@ -310,7 +310,7 @@ void WindowTest::reopenInUse() {
     Image otherFile(h.dir.filePath("other.bin"));
     vt::Image holder;
     QVERIFY(holder.Open_Image(otherFile.Path().toStdString()).ok);
-    h.dialogs.Answer(otherFile.Path());
+    h.dialogs.answer(otherFile.Path());
     h.Click("cmdOpen");
     QCOMPARE(h.Message_Texts(), QStringList(kInUse));
     QCOMPARE(h.dialogs.messages[0].icon, QMessageBox::Critical);
