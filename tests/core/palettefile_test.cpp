@@ -17,6 +17,7 @@ namespace {
 
 using test::Read_File;
 using test::TempDir;
+using test::Text;
 using test::Write_File;
 
 KitColours Spread() {
@@ -24,10 +25,6 @@ KitColours Spread() {
     for (int i = 0; i < 15; ++i) // every level appears, top bit on every third slot
         kit[std::size_t(i)] = Colour15::From_Levels(2 * i, 31 - 2 * i, (7 * i) % 32, i % 3 == 0);
     return kit;
-}
-
-Bytes Text(std::string_view s) {
-    return Bytes(s.begin(), s.end());
 }
 
 TEST(PaletteFile, ChannelsGoOutAsTheSwatchesShowThemAndComeBackToTheirLevel) {

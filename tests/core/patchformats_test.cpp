@@ -10,7 +10,7 @@
 #include "vcdiff.h"
 
 #include "beat.h"
-#include "scratch.h"
+#include "testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,8 @@ using beat::Beat_Footer;
 using beat::Beat_Int;
 using beat::Crc32;
 using beat::Le32;
+using test::Cat;
+using test::Text;
 
 Bytes Random_Bytes(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);
@@ -32,17 +34,6 @@ Bytes Random_Bytes(std::size_t n, unsigned seed) {
     for (auto& b : out)
         b = std::uint8_t(gen());
     return out;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes Text(std::string_view s) {
-    return Bytes(s.begin(), s.end());
 }
 
 // What a reader made of a patch: its report and the image it would leave.

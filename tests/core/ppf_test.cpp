@@ -16,8 +16,10 @@
 namespace vt {
 namespace {
 
+using test::Cat;
 using test::Read_File;
 using test::TempDir;
+using test::Text;
 using test::Write_File;
 
 Bytes Le(std::uint64_t v, int n) {
@@ -25,17 +27,6 @@ Bytes Le(std::uint64_t v, int n) {
     for (int i = 0; i < n; ++i)
         out.push_back(std::uint8_t(v >> (8 * i)));
     return out;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
-Bytes Text(std::string_view s) {
-    return Bytes(s.begin(), s.end());
 }
 
 Bytes Description(std::string_view s) {

@@ -8,6 +8,8 @@
 #include "sector.h"
 
 #include <cstddef>
+#include <initializer_list>
+#include <string_view>
 
 namespace vt::test {
 
@@ -18,5 +20,17 @@ using scratch::Poke;
 using scratch::Read_File;
 using scratch::TempDir;
 using scratch::Write_File;
+
+// The parts one after another.
+inline Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+inline Bytes Text(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
 
 } // namespace vt::test
