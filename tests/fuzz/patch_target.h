@@ -3,7 +3,8 @@
 // message; changes lie inside the image in ascending order; the format's own writer, given the
 // result, makes a patch that reads back to the same result. Walked without the image, the bytes
 // a patch states come in ascending order and, when it reads against the image, are the result's
-// there; patch-info's description of them fails only when the walk does.
+// there; patch-info's description of them fails only when the walk does (for bytes of this
+// format: patch-info tells the format by content).
 
 #include "fuzz_target.h"
 
@@ -61,7 +62,9 @@ inline void Check_Stated(const PatchFormatInfo& info, std::span<const std::uint8
     Require(stated.status.ok || !stated.status.error.empty());
     if (full.status.ok)
         Require(stated.status.ok && same);
-    Require(Describe_Stated(Memory_Source(patch)).ok() == stated.status.ok);
+    // patch-info tells the format by content: bytes of another format are that one's to judge.
+    if (info.detect(patch))
+        Require(Describe_Stated(Memory_Source(patch)).ok() == stated.status.ok);
 }
 
 inline int Fuzz_Patch(PatchFormat format, const std::uint8_t* data, std::size_t size) {
