@@ -225,9 +225,15 @@ Result<ChangeReport> ChangeCollector::Finish() {
                 newRuns.push_back(Decode_Name_Run(**now));
             }
         }
-        if (!newKnown) { // a patch that states only part of a field: not a change we can name
+        if (!newKnown) { // a patch that states only part of a field: its bytes, not a change
             for (const auto& [begin, end] : pieces)
-                Note_Other(begin, end - begin);
+                for (std::uint64_t byte = begin; byte < end; ++byte) {
+                    auto stated = after_(byte, 1);
+                    if (!stated)
+                        return stated.status();
+                    if (stated->has_value())
+                        Note_Other(byte, 1);
+                }
             continue;
         }
         if (oldKnown && oldBytes == newBytes)

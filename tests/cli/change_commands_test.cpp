@@ -210,11 +210,12 @@ TEST_F(ImportTeams, PatchInfoTellsWhatAPatchChangesAndWhetherItFits) {
 
 // Without the image each format lists what it states outright; xdelta and BPS say so. Other
 // bytes: the two unchanged ones between kits that our xdelta and IPS writers keep inside a
-// stretch, and for BPS a slot whose second byte was already Bayer Monaco's (a SourceRead).
+// stretch, and for BPS the one byte it gives of a slot whose other byte was already Bayer
+// Monaco's (a SourceRead): a field given in part counts only its bytes given.
 TEST_F(ImportTeams, PatchInfoWithoutTheImageListsWhatThePatchStates) {
     const std::pair<std::string, std::string> cases[] = {
         {"xdelta", "{\"bytes\":8,\"sectors\":[1134,1136]}"},
-        {"bps", "{\"bytes\":2,\"sectors\":[1136]}"},
+        {"bps", "{\"bytes\":1,\"sectors\":[1136]}"},
         {"ips", "{\"bytes\":8,\"sectors\":[1134,1136]}"}};
     for (const auto& [format, other] : cases) {
         const std::string patch = dir.file("kits." + format);
