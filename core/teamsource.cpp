@@ -3,6 +3,7 @@
 #include "cue.h"
 #include "hextext.h"
 #include "patchformat.h"
+#include "patchinfo.h"
 #include "patchmake.h"
 #include "patchmerge.h"
 #include "teamimport.h"
@@ -64,9 +65,17 @@ bool Is_Patch_File(const std::string& path) {
 
 OpenedTeamSource Patch_Team_Source(const Image& image, const std::string& path) {
     MergedPatches merged = Merge_Patches(image, {path}, {});
-    if (!merged.status)
+    if (!merged.status) {
+        // A BPS or xdelta patch already applied fails its check of the original, yet it is for
+        // this image: it changes nothing, as a PPF patch already applied does.
+        if (merged.otherImage) {
+            const DescribedPatch described = Describe_Patch_File(path, &image);
+            if (described.info && described.info->state == PatchState::Applied)
+                return {Status::Ok(), SourceFault::None, -1, TeamSource::Of_Patch({})};
+        }
         return Refused(std::move(merged.status),
                        merged.otherImage ? SourceFault::OtherImage : SourceFault::BadPatch);
+    }
     return {Status::Ok(), SourceFault::None, -1, TeamSource::Of_Patch(std::move(merged.runs))};
 }
 

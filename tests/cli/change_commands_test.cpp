@@ -354,6 +354,16 @@ TEST_F(SeveralPatches, ImportTeamsTakesSingleTeamsFromAPatch) {
     EXPECT_EQ(Run_Cli({"palette", target, "11"}).out.substr(0, 4), "E003");
     EXPECT_EQ(Changed_Outside({{Kit_Pos(11, 1), 30}}), std::vector<std::size_t>{});
     EXPECT_EQ(Run_Cli({"verify", target}).code, 0);
+
+    // Half of it in, the BPS's check of its original fails; all of it in, it changes nothing.
+    EXPECT_EQ(Run_Cli({"import-teams", target, both, "--team", "Italy"}).code, 1);
+    ASSERT_EQ(Run_Cli({"undo", target}).code, 0);
+    ASSERT_EQ(Run_Cli({"apply-patch", target, both}).code, 0);
+    const Bytes applied = Read_File(target);
+    const RunResult again = Run_Cli({"import-teams", target, both, "--all"});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(Read_File(target), applied);
 }
 
 TEST_F(SeveralPatches, ConflictsAreNamedByFieldUnlessTheLaterWins) {
