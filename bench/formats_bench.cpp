@@ -33,35 +33,23 @@ namespace {
 
 constexpr int kRuns = 3;                // best of
 constexpr std::size_t kSector = 2352;   // bytes of a raw sector
-constexpr std::size_t kBlock = 4 << 20; // bytes per write
 constexpr int kChangedRuns = 200;       // scattered over the disc
 constexpr std::size_t kRunBytes = 2000; // bytes of each changed run
 constexpr double kMega = 1e6;
 constexpr std::size_t kMaxChanges = 64 << 20; // bytes of changes the apply may hold
 
 bool Write_Images(const std::string& a, const std::string& b, std::uint64_t size) {
-    const int fa = ::open(a.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int fb = ::open(b.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fa < 0 || fb < 0)
-        return false;
     std::mt19937_64 random(42);
     std::vector<std::uint64_t> starts;
     for (int i = 0; i < kChangedRuns; ++i)
         starts.push_back(random() % (size - kRunBytes));
-    std::vector<std::uint8_t> block(kBlock);
-    for (std::uint64_t at = 0; at < size; at += kBlock) {
-        const std::size_t n = std::size_t(std::min<std::uint64_t>(kBlock, size - at));
-        bench::Fill_Random(std::span(block).first(n), random);
-        if (::write(fa, block.data(), n) != ssize_t(n))
-            return false;
-        for (const std::uint64_t s : starts)
-            for (std::uint64_t k = s; k < s + kRunBytes; ++k)
-                if (k >= at && k < at + n)
-                    block[std::size_t(k - at)] = std::uint8_t(random());
-        if (::write(fb, block.data(), n) != ssize_t(n))
-            return false;
-    }
-    return ::close(fa) == 0 && ::close(fb) == 0;
+    return bench::Write_Image_Pair(
+        a, b, size, random, [&](std::span<std::uint8_t> block, std::uint64_t at) {
+            for (const std::uint64_t s : starts)
+                for (std::uint64_t k = s; k < s + kRunBytes; ++k)
+                    if (k >= at && k < at + block.size())
+                        block[std::size_t(k - at)] = std::uint8_t(random());
+        });
 }
 
 struct Measure {

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int kRuns = 5;                    // best of
-constexpr std::size_t kBlock = 4 << 20;     // bytes per write
 constexpr std::size_t kChangeEvery = 65536; // bytes between changed runs
 constexpr std::size_t kChangeBytes = 40;    // bytes of each changed run
 constexpr std::uint64_t kSectorBytes = 2352;
@@ -29,24 +28,13 @@ constexpr double kMega = 1e6;
 constexpr double kTarget = 1.5; // make-patch at most this many times cat
 
 bool Write_Images(const std::string& a, const std::string& b, std::uint64_t size) {
-    const int fa = ::open(a.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int fb = ::open(b.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fa < 0 || fb < 0)
-        return false;
     std::mt19937_64 random(42);
-    std::vector<std::uint8_t> block(kBlock);
-    for (std::uint64_t at = 0; at < size; at += kBlock) {
-        const std::size_t n = std::size_t(std::min<std::uint64_t>(kBlock, size - at));
-        bench::Fill_Random(std::span(block).first(n), random);
-        if (::write(fa, block.data(), n) != ssize_t(n))
-            return false;
-        for (std::size_t i = 0; i + kChangeBytes <= n; i += kChangeEvery)
-            for (std::size_t k = 0; k < kChangeBytes; ++k)
-                block[i + k] ^= 0xA5;
-        if (::write(fb, block.data(), n) != ssize_t(n))
-            return false;
-    }
-    return ::close(fa) == 0 && ::close(fb) == 0;
+    return bench::Write_Image_Pair(
+        a, b, size, random, [](std::span<std::uint8_t> block, std::uint64_t) {
+            for (std::size_t i = 0; i + kChangeBytes <= block.size(); i += kChangeEvery)
+                for (std::size_t k = 0; k < kChangeBytes; ++k)
+                    block[i + k] ^= 0xA5;
+        });
 }
 
 } // namespace
