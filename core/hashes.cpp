@@ -92,21 +92,6 @@ class Evp_Hasher : public Hasher {
     std::vector<Evp_Context> contexts_;
 };
 
-void Apply_Overlay(const ByteOverlay& overlay, std::uint64_t offset, std::uint8_t* block,
-                   std::size_t count) {
-    const std::uint64_t end = offset + count;
-    auto it = overlay.upper_bound(offset);
-    if (it != overlay.begin())
-        --it;
-    for (; it != overlay.end() && it->first < end; ++it) {
-        const std::uint64_t from = std::max(offset, it->first);
-        const std::uint64_t to = std::min<std::uint64_t>(end, it->first + it->second.size());
-        if (from < to)
-            std::memcpy(block + (from - offset), it->second.data() + (from - it->first),
-                        std::size_t(to - from));
-    }
-}
-
 struct Block {
     AlignedBuffer buffer;
     std::uint64_t offset = 0;
@@ -208,7 +193,10 @@ Result<std::vector<Hashes>> Hash_Ranges(const Image& image, std::span<const Hash
             break;
         }
         if (overlay)
-            Apply_Overlay(*overlay, at, block.buffer.data(), block.count);
+            if (Status over = (*overlay)(at, block.buffer.data(), block.count); !over) {
+                failure = over;
+                break;
+            }
         {
             std::lock_guard lock(mutex);
             block.pending = int(threads.size());

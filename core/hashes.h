@@ -7,7 +7,7 @@
 #include "status.h"
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,9 +28,10 @@ struct HashRange {
     std::uint64_t length = 0;
 };
 
-// Bytes put in place of the file's while reading, by 0-based offset, in non-overlapping runs
-// (the journal's Original_Bytes); nothing is written.
-using ByteOverlay = std::map<std::uint64_t, Bytes>;
+// Puts other bytes over a block just read from the file at 0-based `offset` (the image as it
+// was: OriginalImage::Overlay); nothing is written. A failure ends the hashing.
+using ByteOverlay =
+    std::function<Status(std::uint64_t offset, std::uint8_t* block, std::size_t count)>;
 
 inline constexpr std::size_t kHashBlockBytes = 4 * 1024 * 1024; // bytes per read
 inline constexpr std::size_t kHashBlocksInFlight = 4;           // read ahead while the hashes work

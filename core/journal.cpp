@@ -223,32 +223,51 @@ Result<std::vector<JournalEntry>> Check_Redo(Image& image, int steps) {
     return Take_Again(image, steps, false);
 }
 
-Result<std::map<std::uint64_t, Bytes>> Original_Bytes(const Image& image) {
+Result<OriginalImage> Original_Image(const Image& image) {
+    OriginalImage original;
     auto opened = File::Open(image, false);
     if (!opened)
         return opened.status();
     if (!opened->has_value())
-        return std::map<std::uint64_t, Bytes>();
-    File file = std::move(*std::move(opened).value());
-    auto base = file.Base();
+        return original;
+    auto file = std::make_shared<File>(std::move(*std::move(opened).value()));
+    auto base = file->Base_Layout();
     if (!base)
         return base.status();
-    std::map<std::uint64_t, Bytes> original = std::move(base).value();
-    auto all = file.All();
+    journal::Layout layout = std::move(base).value();
+    auto all = file->All();
     if (!all)
         return all.status();
     for (const Record& r : *all)
         if (r.state != State::Pending) {
-            if (Status intact = file.Check_Data(r); !intact)
+            if (Status intact = file->Check_Data(r); !intact)
                 return intact;
-            for (const journal::Range& range : r.ranges) {
-                Bytes old(std::size_t(range.length));
-                if (Status read = file.Read_At(range.dataAt, old.data(), old.size()); !read)
-                    return read;
-                journal::Add_Uncovered(original, range.offset, old);
-            }
+            journal::Add_Old_Bytes(layout, r);
         }
+    original.stretches_.reserve(layout.size());
+    for (const auto& [offset, source] : layout)
+        original.stretches_.push_back({offset, source.length, source.filePos});
+    original.file_ = std::move(file);
     return original;
+}
+
+Status OriginalImage::Overlay(std::uint64_t offset, std::uint8_t* into, std::size_t count) const {
+    const std::uint64_t end = offset + count;
+    auto it = std::upper_bound(
+        stretches_.begin(), stretches_.end(), offset,
+        [](std::uint64_t at, const Stretch& stretch) { return at < stretch.offset; });
+    if (it != stretches_.begin())
+        --it;
+    for (; it != stretches_.end() && it->offset < end; ++it) {
+        const std::uint64_t from = std::max(offset, it->offset);
+        const std::uint64_t to = std::min(end, it->offset + it->length);
+        if (from < to)
+            if (Status read = file_->Read_At(it->at + (from - it->offset), into + (from - offset),
+                                             std::size_t(to - from));
+                !read)
+                return read;
+    }
+    return Status::Ok();
 }
 
 } // namespace vt

@@ -5,11 +5,15 @@
 #include "transaction.h"
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vt {
+
+namespace journal {
+class File;
+}
 
 // One save as the journal remembers it.
 struct JournalEntry {
@@ -69,9 +73,31 @@ Result<std::vector<JournalEntry>> Redo(Image& image, int steps = 1);
 Result<std::vector<JournalEntry>> Check_Undo(Image& image, int steps = 1);
 Result<std::vector<JournalEntry>> Check_Redo(Image& image, int steps = 1);
 
-// The bytes every position ever saved held before its first save, by 0-based file offset, in
-// non-overlapping runs.
-Result<std::map<std::uint64_t, Bytes>> Original_Bytes(const Image& image);
+// The image as it was before the journal's first save of each position: where those bytes lie,
+// in sorted, disjoint stretches, read from the journal (kept open) only when asked. Its cost is
+// the number of stretches, whatever their bytes. Copies share the journal.
+class OriginalImage {
+  public:
+    struct Stretch {
+        std::uint64_t offset = 0; // 0-based, in the image
+        std::uint64_t length = 0; // bytes
+        std::uint64_t at = 0;     // where its bytes lie in the journal
+    };
+    const std::vector<Stretch>& stretches() const { return stretches_; }
+    bool empty() const { return stretches_.empty(); }
+    // Puts the original bytes of [offset, offset + count) over `into`, which holds what the
+    // image holds there now; fails only when the journal cannot be read.
+    Status Overlay(std::uint64_t offset, std::uint8_t* into, std::size_t count) const;
+
+  private:
+    friend Result<OriginalImage> Original_Image(const Image& image);
+    std::shared_ptr<journal::File> file_;
+    std::vector<Stretch> stretches_;
+};
+
+// Reads the journal's index of original bytes; every save it keeps is checked against its
+// checksum first, as History does. No journal: an empty one.
+Result<OriginalImage> Original_Image(const Image& image);
 
 // Removes the journal of an image that is being replaced; a missing journal is fine.
 Status Remove_Journal(const std::string& imagePath);

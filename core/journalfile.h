@@ -84,6 +84,14 @@ struct Record {
     std::uint32_t dataCrc = 0;
 };
 
+// Where bytes of the image from before their first save lie in the journal: `length` bytes at
+// `filePos`. A layout holds them by image offset, disjoint.
+struct Source {
+    std::uint64_t length = 0;
+    std::uint64_t filePos = 0;
+};
+using Layout = std::map<std::uint64_t, Source>;
+
 // An undo or redo of several records as one: the records from `start` to `end`.
 struct Group {
     std::uint64_t start = 0;
@@ -135,8 +143,8 @@ class File {
     Status Truncate(std::uint64_t offset);
     Status Set_Image_Size(std::uint64_t size);
     Status Flush();
-    // The base, as runs by offset.
-    Result<std::map<std::uint64_t, Bytes>> Base();
+    // Where the base's runs lie in this file.
+    Result<Layout> Base_Layout();
     // Rewrites the journal with the records before `keepFrom` folded into the base.
     Status Fold(const std::vector<Record>& records, std::size_t keepFrom);
 
@@ -222,8 +230,9 @@ std::string Stretch_Text(std::uint64_t offset, std::uint64_t length);
 // The way out of a journal that cannot be used.
 std::string Set_Aside_Command(const std::string& imagePath);
 
-// Adds the parts of `bytes` at `offset` that no run of `runs` covers yet.
-void Add_Uncovered(std::map<std::uint64_t, Bytes>& runs, std::uint64_t offset, const Bytes& bytes);
+// Adds the parts of `record`'s stretches that no source of `layout` covers yet, from its old
+// bytes.
+void Add_Old_Bytes(Layout& layout, const Record& record);
 
 // Opens the journal of a writable image for a change, making it when there is none.
 Result<File> Open_For_Change(Image& image);

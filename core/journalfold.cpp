@@ -55,68 +55,45 @@ void For_Each_Uncovered(Runs& runs, std::uint64_t offset, std::uint64_t length, 
 
 } // namespace
 
-Result<std::map<std::uint64_t, Bytes>> File::Base() {
-    std::map<std::uint64_t, Bytes> base;
+Result<Layout> File::Base_Layout() {
+    // Where the bytes lie, never the bytes themselves: a base of any size costs its runs.
+    Layout layout;
     const std::uint64_t end = kHeaderBytes + baseLength_;
     Sequence in(*this, kHeaderBytes, end);
-    Status memory;
     const Status walked =
         Walk_Base(in, end, version_ == 1 ? 4 : 8, [&](std::uint64_t offset, std::uint64_t length) {
-            Bytes run;
-            try {
-                run.resize(std::size_t(length));
-            } catch (const std::bad_alloc&) {
-                memory = Status::Fail("Memoria insufficiente per leggere " + Quoted(path_));
-                return false;
-            }
-            if (!in.Take(run.data(), run.size()))
-                return false;
-            base.emplace(offset, std::move(run));
-            return true;
+            const std::uint64_t filePos = in.position();
+            For_Each_Uncovered(
+                layout, offset, length, [](const Source& run) { return run.length; },
+                [&](std::uint64_t at, std::uint64_t stop) {
+                    layout.emplace(at, Source{stop - at, filePos + (at - offset)});
+                });
+            return in.Skip(length);
         });
-    if (!memory)
-        return memory;
     if (!walked)
         return walked;
-    return base;
+    return layout;
 }
 
-void Add_Uncovered(std::map<std::uint64_t, Bytes>& runs, std::uint64_t offset, const Bytes& bytes) {
-    For_Each_Uncovered(
-        runs, offset, bytes.size(), [](const Bytes& run) { return run.size(); },
-        [&](std::uint64_t at, std::uint64_t stop) {
-            runs.emplace(at, Bytes(bytes.begin() + std::ptrdiff_t(at - offset),
-                                   bytes.begin() + std::ptrdiff_t(stop - offset)));
-        });
+void Add_Old_Bytes(Layout& layout, const Record& record) {
+    for (const Range& range : record.ranges)
+        For_Each_Uncovered(
+            layout, range.offset, range.length, [](const Source& run) { return run.length; },
+            [&](std::uint64_t at, std::uint64_t stop) {
+                layout.emplace(at, Source{stop - at, range.dataAt + (at - range.offset)});
+            });
 }
 
 Status File::Fold(const std::vector<Record>& records, std::size_t keepFrom) {
     // Where each byte of the new base comes from in this file, never the bytes themselves: a
     // base of any size is folded in bounded memory.
-    struct Source {
-        std::uint64_t length = 0;
-        std::uint64_t filePos = 0;
-    };
-    std::map<std::uint64_t, Source> layout; // by image offset, disjoint
-    {
-        const std::uint64_t end = kHeaderBytes + baseLength_;
-        Sequence in(*this, kHeaderBytes, end);
-        const Status walked = Walk_Base(in, end, version_ == 1 ? 4 : 8,
-                                        [&](std::uint64_t offset, std::uint64_t length) {
-                                            layout.emplace(offset, Source{length, in.position()});
-                                            return in.Skip(length);
-                                        });
-        if (!walked)
-            return walked;
-    }
+    auto base = Base_Layout();
+    if (!base)
+        return base.status();
+    Layout layout = std::move(base).value();
     // The folded saves' old bytes where the base has none yet.
     for (std::size_t i = 0; i < keepFrom && i < records.size(); ++i)
-        for (const Range& range : records[i].ranges)
-            For_Each_Uncovered(
-                layout, range.offset, range.length, [](const Source& run) { return run.length; },
-                [&](std::uint64_t at, std::uint64_t stop) {
-                    layout.emplace(at, Source{stop - at, range.dataAt + (at - range.offset)});
-                });
+        Add_Old_Bytes(layout, records[i]);
     std::uint64_t baseLength = 0;
     for (const auto& [offset, source] : layout)
         baseLength += 16 + source.length;

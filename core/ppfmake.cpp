@@ -197,116 +197,112 @@ MadePatch Make_Patch(const std::string& original, const std::string& modified,
 
 namespace {
 
-struct Stretch {
-    std::uint64_t offset;
-    Bytes now, old;
-};
+constexpr std::size_t kJournalWindow = kSectorSize * 1024; // bytes, whole sectors, read at once
 
-// Whether the whole sector `s` differs from what it held before the first save only in the bytes
-// its check bytes are computed into: a repair, not an edit.
-Result<bool> Only_Repaired(const Image& image, const std::map<std::uint64_t, Bytes>& original,
-                           std::uint64_t s) {
-    const std::uint64_t start = s * kSectorSize, end = start + kSectorSize;
-    ReadResult now = image.Read_Bytes(ImagePos(start + 1), kSectorSize);
-    if (!now.status)
-        return now.status;
-    Bytes before = now.bytes;
-    auto it = original.upper_bound(start);
-    if (it != original.begin())
-        --it;
-    for (; it != original.end() && it->first < end; ++it) {
-        const std::uint64_t from = std::max(start, it->first);
-        const std::uint64_t to = std::min(end, it->first + it->second.size());
-        for (std::uint64_t p = from; p < to; ++p)
-            before[p - start] = it->second[p - it->first];
-    }
-    const SectorCheck check = Check_Sector(ConstSectorBytes(before.data(), kSectorSize));
+// Whether sector `now` differs from what it held before the first save (`before`) only in the
+// bytes its check bytes are computed into: a repair, not an edit.
+bool Only_Repaired(ConstSectorBytes before, ConstSectorBytes now) {
+    if (std::equal(before.begin(), before.end(), now.begin()))
+        return false;
+    const SectorCheck check = Check_Sector(before);
     if (check.kind == SectorKind::NoSync)
         return false;
     const std::size_t checkBegin = Sector_Layout(check.kind).checkBegin;
-    return before != now.bytes &&
-           std::equal(before.begin(), before.begin() + std::ptrdiff_t(checkBegin),
-                      now.bytes.begin());
+    return std::equal(before.begin(), before.begin() + std::ptrdiff_t(checkBegin), now.begin());
 }
+
+// The records of the changed bytes, given one by one in increasing order: a record goes on while
+// the bytes follow each other in one stretch of the original, up to the longest a record can be.
+class RecordCut {
+  public:
+    explicit RecordCut(Patch& patch) : patch_(patch) {}
+    void Add(std::uint64_t offset, std::size_t stretch, std::uint8_t now, std::uint8_t old) {
+        if (patch_.records.empty() || stretch != stretch_ || offset != last_ + 1 ||
+            patch_.records.back().data.size() == kPpfMaxRecord)
+            patch_.records.push_back({offset, {}, {}});
+        patch_.records.back().data.push_back(now);
+        patch_.records.back().undo.push_back(old);
+        stretch_ = stretch;
+        last_ = offset;
+    }
+
+  private:
+    Patch& patch_;
+    std::size_t stretch_ = 0;
+    std::uint64_t last_ = 0;
+};
 
 } // namespace
 
 Result<Patch> Patch_From_Journal(const Image& image, bool withRepairs,
                                  std::vector<std::uint64_t>* repairsLeftOut) {
-    auto original = Original_Bytes(image);
-    if (!original)
-        return original.status();
+    auto index = Original_Image(image);
+    if (!index)
+        return index.status();
+    const OriginalImage& original = *index;
+    const auto& stretches = original.stretches();
     const std::int64_t size = image.size();
     if (size < 0)
         return Status::Fail("Impossibile conoscere la dimensione dell'immagine");
-    const std::uint64_t whole = std::uint64_t(size) / kSectorSize;
-    std::vector<Stretch> stretches;
-    for (const auto& [offset, old] : *original) {
-        if (offset + old.size() > std::uint64_t(size))
+    for (const OriginalImage::Stretch& st : stretches)
+        if (st.offset + st.length > std::uint64_t(size))
             return Status::Fail("L'immagine è più corta di quando è stata salvata: la posizione " +
-                                N(offset + old.size()) + " non c'è più");
-        const ReadResult now = image.Read_Bytes(ImagePos(offset + 1), old.size());
-        if (!now.status)
-            return now.status;
-        for (std::size_t i = 0; i < old.size();) {
-            if (old[i] == now.bytes[i]) {
-                ++i;
-                continue;
-            }
-            std::size_t j = i;
-            while (j < old.size() && old[j] != now.bytes[j])
-                ++j;
-            stretches.push_back(
-                {offset + i,
-                 Bytes(now.bytes.begin() + std::ptrdiff_t(i),
-                       now.bytes.begin() + std::ptrdiff_t(j)),
-                 Bytes(old.begin() + std::ptrdiff_t(i), old.begin() + std::ptrdiff_t(j))});
-            i = j;
-        }
-    }
-    std::set<std::uint64_t> repairs;
-    if (!withRepairs)
-        for (const Stretch& st : stretches)
-            for (std::uint64_t s = st.offset / kSectorSize;
-                 s <= (st.offset + st.now.size() - 1) / kSectorSize && s < whole; ++s) {
-                if (repairs.count(s))
-                    continue;
-                auto only = Only_Repaired(image, *original, s);
-                if (!only)
-                    return only.status();
-                if (*only)
-                    repairs.insert(s);
-            }
+                                N(st.offset + st.length) + " non c'è più");
+    const std::uint64_t whole = std::uint64_t(size) / kSectorSize;
     Patch patch;
     patch.hasUndo = true;
-    for (const Stretch& st : stretches)
-        for (std::size_t i = 0; i < st.now.size();) {
-            // The stretch without the sectors only a repair changed.
-            const std::uint64_t s = (st.offset + i) / kSectorSize;
-            const std::size_t sectorEnd = std::size_t((s + 1) * kSectorSize - st.offset);
-            std::size_t j = i;
-            while (j < st.now.size() && !repairs.count((st.offset + j) / kSectorSize))
-                j = std::min(
-                    st.now.size(),
-                    std::size_t(((st.offset + j) / kSectorSize + 1) * kSectorSize - st.offset));
-            if (j > i)
-                Add_Records(patch, st.offset + i, std::span(st.now).subspan(i, j - i),
-                            std::span(st.old).subspan(i, j - i));
-            else
-                j = std::min(st.now.size(), sectorEnd);
-            i = j;
+    RecordCut cut(patch);
+    std::vector<std::uint64_t> repairs;
+    // Window by window (whole sectors) over the stretches only: the image as it is and as it was.
+    std::vector<bool> repaired;
+    std::uint64_t at = 0;
+    for (std::size_t k = 0; k < stretches.size();) {
+        if (stretches[k].offset + stretches[k].length <= at) {
+            ++k;
+            continue;
         }
+        const std::uint64_t begin = std::max(at, stretches[k].offset / kSectorSize * kSectorSize);
+        const std::uint64_t end =
+            std::min<std::uint64_t>(std::uint64_t(size), begin + kJournalWindow);
+        const std::size_t n = std::size_t(end - begin);
+        const ReadResult now = image.Read_Bytes(ImagePos(begin + 1), n);
+        if (!now.status)
+            return now.status;
+        Bytes before = now.bytes;
+        if (Status read = original.Overlay(begin, before.data(), n); !read)
+            return read;
+        const std::uint64_t firstSector = begin / kSectorSize;
+        repaired.assign(n / kSectorSize + 1, false);
+        if (!withRepairs)
+            for (std::uint64_t s = firstSector; s < whole && (s + 1) * kSectorSize <= end; ++s) {
+                const std::size_t from = std::size_t(s * kSectorSize - begin);
+                if (Only_Repaired(ConstSectorBytes(before.data() + from, kSectorSize),
+                                  ConstSectorBytes(now.bytes.data() + from, kSectorSize))) {
+                    repaired[s - firstSector] = true;
+                    repairs.push_back(s);
+                }
+            }
+        for (std::size_t j = k; j < stretches.size() && stretches[j].offset < end; ++j) {
+            const OriginalImage::Stretch& st = stretches[j];
+            for (std::uint64_t p = std::max(begin, st.offset);
+                 p < std::min(end, st.offset + st.length); ++p) {
+                const std::size_t i = std::size_t(p - begin);
+                if (before[i] != now.bytes[i] && !repaired[p / kSectorSize - firstSector])
+                    cut.Add(p, j, now.bytes[i], before[i]);
+            }
+        }
+        at = end;
+    }
     if (repairsLeftOut)
-        repairsLeftOut->assign(repairs.begin(), repairs.end());
+        *repairsLeftOut = std::move(repairs);
     if (std::uint64_t(size) >= kPpfBinBlockOffset + kPpfBlockCheckBytes) {
         ReadResult block = image.Read_Bytes(ImagePos(kPpfBinBlockOffset + 1), kPpfBlockCheckBytes);
         if (!block.status)
             return block.status;
-        const std::uint64_t first = kPpfBinBlockOffset, end = first + kPpfBlockCheckBytes;
-        for (const auto& [offset, old] : *original)
-            for (std::uint64_t p = std::max(first, offset); p < std::min(end, offset + old.size());
-                 ++p)
-                block.bytes[p - first] = old[p - offset];
+        if (Status read =
+                original.Overlay(kPpfBinBlockOffset, block.bytes.data(), block.bytes.size());
+            !read)
+            return read;
         patch.blockCheck = std::move(block.bytes);
     }
     return patch;

@@ -46,13 +46,20 @@ Result<ImageProof> Prove_Image(const Image& image, const CueSheet* sheet, bool o
                                const Dat* dat, const CancelFlag* cancel, const Progress& progress) {
     ImageProof proof;
     proof.original = original;
+    const auto unread = [](const Status& status) {
+        return Status::Fail("Impossibile leggere i byte originali dal registro: " + status.error);
+    };
     ByteOverlay overlay;
     if (original) {
-        auto bytes = Original_Bytes(image);
-        if (!bytes)
-            return Status::Fail("Impossibile leggere i byte originali dal registro: " +
-                                bytes.error());
-        overlay = std::move(bytes).value();
+        auto index = Original_Image(image);
+        if (!index)
+            return unread(index.status());
+        overlay = [index = std::move(index).value(),
+                   unread](std::uint64_t offset, std::uint8_t* block, std::size_t count) -> Status {
+            if (Status read = index.Overlay(offset, block, count); !read)
+                return unread(read);
+            return Status::Ok();
+        };
     }
     const auto match = [&](ProofPart& part) {
         if (dat)

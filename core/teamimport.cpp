@@ -89,24 +89,18 @@ Result<TeamPlan> Restore_Plan(const Image& image, const TeamPick& pick) {
 }
 
 Result<SideReader> Original_Side(const Image& image) {
-    auto original = Original_Bytes(image);
+    auto original = Original_Image(image);
     if (!original)
         return original.status();
-    auto runs = std::make_shared<std::map<std::uint64_t, Bytes>>(std::move(original).value());
-    return SideReader(
-        [&image, runs](std::uint64_t offset, std::size_t count) -> Result<std::optional<Bytes>> {
-            ReadResult read = image.Read_Bytes(ImagePos(offset + 1), count);
-            if (!read.status)
-                return read.status;
-            auto it = runs->upper_bound(offset);
-            if (it != runs->begin())
-                --it;
-            for (; it != runs->end() && it->first < offset + count; ++it)
-                for (std::size_t i = 0; i < it->second.size(); ++i)
-                    if (it->first + i >= offset && it->first + i < offset + count)
-                        read.bytes[std::size_t(it->first + i - offset)] = it->second[i];
-            return std::optional<Bytes>(std::move(read.bytes));
-        });
+    return SideReader([&image, index = std::move(original).value()](
+                          std::uint64_t offset, std::size_t count) -> Result<std::optional<Bytes>> {
+        ReadResult read = image.Read_Bytes(ImagePos(offset + 1), count);
+        if (!read.status)
+            return read.status;
+        if (Status over = index.Overlay(offset, read.bytes.data(), read.bytes.size()); !over)
+            return over;
+        return std::optional<Bytes>(std::move(read.bytes));
+    });
 }
 
 SideReader Image_Side(const Image& image) {

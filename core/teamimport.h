@@ -23,8 +23,8 @@ struct TeamPick {
 // when a source class pair is one the clash rule forbids, or when the source cannot be read.
 Result<std::vector<ByteRun>> Team_Import_Runs(const SideReader& source, const TeamPick& pick);
 
-// The image as it was before the journal's first save of each position: what `Original_Bytes`
-// keeps, and elsewhere the image as it is.
+// The image as it was before the journal's first save of each position: what `Original_Image`
+// indexes, and elsewhere the image as it is.
 Result<SideReader> Original_Side(const Image& image);
 
 // The image as it stands, read in blocks; a read past its end fails.

@@ -115,7 +115,7 @@ struct Check_Result {
 Check_Result Check_And_Prove(const Image& image, const CueSheet* sheet, const Dat* dat,
                              const Progress& progress, const CancelFlag& cancel) {
     Check_Result result;
-    const auto base = Original_Bytes(image);
+    const auto base = Original_Image(image);
     const bool saved = !base.ok() || !base->empty();
     // The bar shows the pass that is furthest behind: the sector check or either hash.
     constexpr std::uint64_t kWhole = 1000;

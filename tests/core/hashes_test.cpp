@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace vt::test {
@@ -87,13 +88,18 @@ TEST_F(HashFile, RangesInOnePassEqualTheirBytes) {
 
 TEST_F(HashFile, OverlayIsHashedInPlaceAndNothingIsWritten) {
     // Runs at the start, across a block edge, at the end and past it.
-    const ByteOverlay overlay{{0, Bytes(3, 0xAA)},
-                              {kHashBlockBytes - 2, Bytes(5, 0xBB)},
-                              {bytes.size() - 1, Bytes(4, 0xCC)}};
+    const std::map<std::uint64_t, Bytes> runs{{0, Bytes(3, 0xAA)},
+                                              {kHashBlockBytes - 2, Bytes(5, 0xBB)},
+                                              {bytes.size() - 1, Bytes(4, 0xCC)}};
     Bytes expected = bytes;
-    for (const auto& [offset, run] : overlay)
+    for (const auto& [offset, run] : runs)
         for (std::size_t i = 0; i < run.size() && offset + i < expected.size(); ++i)
             expected[offset + i] = run[i];
+    const ByteOverlay overlay = [&](std::uint64_t at, std::uint8_t* block, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            block[i] = expected[at + i];
+        return Status::Ok();
+    };
     const auto hashed = Hash_Image(image, &overlay);
     ASSERT_TRUE(hashed.ok()) << hashed.error();
     EXPECT_EQ(*hashed, Of(0, expected.size(), expected));

@@ -293,13 +293,16 @@ TEST_F(Journal, KeepsTheNewestSavesAndTheOriginalBytes) {
     EXPECT_GE(history->size(), 10u);
     EXPECT_LE(history->size(), 12u);
     EXPECT_EQ(history->back().id, 40u);
-    auto originals = Original_Bytes(image);
+    auto originals = Original_Image(image);
     ASSERT_TRUE(originals);
     ASSERT_FALSE(originals->empty());
-    for (const auto& [offset, bytes] : *originals)
+    for (const OriginalImage::Stretch& st : originals->stretches()) {
+        Bytes bytes(st.length);
+        ASSERT_TRUE(originals->Overlay(st.offset, bytes.data(), bytes.size()));
         EXPECT_TRUE(
-            std::equal(bytes.begin(), bytes.end(), original.begin() + std::ptrdiff_t(offset)))
-            << offset;
+            std::equal(bytes.begin(), bytes.end(), original.begin() + std::ptrdiff_t(st.offset)))
+            << st.offset;
+    }
 }
 
 // Runs `change` in a child that dies at the save step `step`; gives false when it ended by itself.
@@ -538,7 +541,7 @@ TEST_F(Journal, CraftedLengthsAreToldNotTrusted) {
         ASSERT_FALSE(history) << name;
         EXPECT_NE(history.error().find(path), std::string::npos) << name << history.error();
         EXPECT_NE(history.error().find("--set-aside"), std::string::npos) << name;
-        EXPECT_FALSE(Original_Bytes(image)) << name;
+        EXPECT_FALSE(Original_Image(image)) << name;
         EXPECT_NE(Check_Journal(image).warning, "") << name;
     }
     // A sparse journal whose last record claims 2 GiB costs nothing to tell.

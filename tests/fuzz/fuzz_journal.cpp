@@ -7,6 +7,8 @@
 #include "journal.h"
 #include "sample.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -63,8 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         vt::Check_Journal(reader);
         const auto history = vt::History(reader);
         vt::fuzz::Require(history.ok() || !history.error().empty());
-        const auto original = vt::Original_Bytes(reader);
+        const auto original = vt::Original_Image(reader);
         vt::fuzz::Require(original.ok() || !original.error().empty());
+        // Every stretch's bytes, read where the index says they lie.
+        if (original)
+            for (const vt::OriginalImage::Stretch& st : original->stretches()) {
+                std::array<std::uint8_t, 256> piece{};
+                const std::size_t n = std::size_t(std::min<std::uint64_t>(st.length, piece.size()));
+                const vt::Status read = original->Overlay(st.offset, piece.data(), n);
+                vt::fuzz::Require(read.ok || !read.error.empty());
+            }
     }
     vt::Image image;
     vt::fuzz::Require(image.Open_Image(place.image, vt::OpenMode::MustExist).ok);
