@@ -3,8 +3,18 @@
 
 #include "cli_harness.h"
 
+#include "hashes.h"
+#include "image.h"
+#include "palette.h"
+#include "sample.h"
+#include "sector.h"
+
 #include <array>
 #include <cstdio>
+#include <fstream>
+
+#include <malloc.h>
+#include <sys/resource.h>
 
 namespace clitest {
 namespace {
@@ -279,6 +289,56 @@ TEST_F(ProofTest, SidecarRoundTripIsByteForByte) {
     EXPECT_EQ(Run_Cli({"export-patch", dump}).code, 2);
     EXPECT_EQ(Run_Cli({"export-patch", dump, dir.file("x.ppf"), "--sidecar"}).code, 2);
     EXPECT_EQ(Run_Cli({"export-patch", dump, dir.file("x.ppf"), "--restore"}).code, 2);
+}
+
+// After a save of every sector, what reads the image as it was goes through the journal window
+// by window: memory does not grow with the bytes saved (it once held them all).
+TEST(OriginalBytes, AreReadInBoundedMemoryAfterALargeSave) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "memory figures mean nothing under ASan";
+#endif
+    constexpr std::uint64_t kSectors = 40'000; // every one saved whole: 94 MB
+    constexpr std::uint64_t kSaved = kSectors * kSector;
+    TempDir dir;
+    const std::string image = dir.file("big.bin");
+    ASSERT_TRUE(vt::Make_Sample_Image(image, kSectors));
+    {
+        // One check byte wrong in every sector (the last byte of its EDC).
+        std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+        for (std::uint64_t s = 0; s < kSectors; ++s) {
+            char byte = 0;
+            file.seekg(std::streamoff(s * kSector + kSector - 1));
+            file.get(byte);
+            file.seekp(std::streamoff(s * kSector + kSector - 1));
+            file.put(char(~byte));
+        }
+        ASSERT_TRUE(file.flush());
+    }
+    // The repair and an edit are saved here, so that only the readers below count as children;
+    // what this process keeps of them would be counted in each child it forks.
+    vt::Hashes before;
+    {
+        vt::Image opened;
+        ASSERT_TRUE(opened.Open_Image(image, vt::OpenMode::MustExist));
+        const auto hashed = vt::Hash_Image(opened);
+        ASSERT_TRUE(hashed) << hashed.error();
+        before = *hashed;
+        const vt::RepairReport repaired = vt::Repair_Image(opened, false);
+        ASSERT_TRUE(repaired.status) << repaired.status.error;
+        ASSERT_EQ(repaired.repaired.size(), kSectors);
+        ASSERT_TRUE(vt::Save_Kit_Palette(opened, 3, 1, std::string(60, '7')));
+    }
+    ::malloc_trim(0);
+    ASSERT_GT(fs::file_size(image + ".journal"), kSaved);
+
+    EXPECT_EQ(After_Sectors(Ok({"verify", image, "--original"}).out),
+              "crc32: " + before.crc32 + "\nmd5: " + before.md5 + "\nsha1: " + before.sha1 + "\n");
+    const RunResult sidecar = Ok({"export-patch", image, "--sidecar"});
+    EXPECT_NE(sidecar.out.find("big.ppf\t"), std::string::npos) << sidecar.out;
+    EXPECT_NE(Ok({"restore", image, "3"}).out, "");
+    rusage usage{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(std::uint64_t(usage.ru_maxrss), kSaved / 2 / 1024) << "KiB at most";
 }
 
 TEST_F(ProofTest, RepairListsFirstAndMendsOnlyTheChosenSectors) {
