@@ -56,18 +56,16 @@ void MainWindow::compareWith() {
 void MainWindow::importCompared() {
     // Unsaved edits of a team shown that the import writes over are asked about; others stay.
     const TeamPick pick = compare_->pick();
-    const int shownKit = paletteTab_->filledTeam();
-    const int shownClasses = classTab_->shownTeam();
     const auto picked = [](const std::vector<int>& teams, int team) {
-        return team >= 0 && std::find(teams.begin(), teams.end(), team) != teams.end();
+        return std::find(teams.begin(), teams.end(), team) != teams.end();
     };
     std::vector<int> classTeams = pick.classesOnly;
     for (int team : pick.teams2d)
         classTeams.push_back(Team_3D_From_2D(team));
-    const bool paletteTouched = pick.palettes && picked(pick.teams2d, shownKit);
-    const bool classesTouched = pick.classes && picked(classTeams, shownClasses);
-    if (!settleUnsavedChanges({.palette = paletteTouched, .classes = classesTouched}) ||
-        !image_.isOpen())
+    const AtStake stake =
+        editsWrittenBy([&](int team) { return pick.palettes && picked(pick.teams2d, team); },
+                       [&](int team3d) { return pick.classes && picked(classTeams, team3d); });
+    if (!settleUnsavedChanges(stake) || !image_.isOpen())
         return;
     const TeamSource* source = compare_->source();
     if (!source)
@@ -87,9 +85,9 @@ void MainWindow::importCompared() {
         return;
     }
     // The tabs read again only a team the import wrote: others keep their edits.
-    if (paletteTouched)
+    if (stake.palette)
         paletteTab_->rereadTeam();
-    if (classesTouched)
+    if (stake.classes)
         classTab_->rereadTeam();
     updateSaveCommands();
     emit imageChanged(); // the comparison, which now finds less

@@ -147,6 +147,15 @@ bool MainWindow::settleUnsavedChanges(const AtStake& stake) {
     return false;
 }
 
+MainWindow::AtStake
+MainWindow::editsWrittenBy(const std::function<bool(int team)>& writesKits,
+                           const std::function<bool(int team3d)>& writesClasses) const {
+    const int kits = paletteTab_->filledTeam();
+    const int classes = classTab_->shownTeam();
+    return {.palette = kits >= 0 && writesKits(kits),
+            .classes = classes >= 0 && writesClasses(classes)};
+}
+
 bool MainWindow::settleTabEdits() {
     return settleUnsavedChanges({.classes = false, .drop = false});
 }
@@ -233,8 +242,8 @@ void MainWindow::restoreOriginal(int team) {
         return;
     }
     const int team3d = Team_3D_From_2D(team);
-    if (!settleUnsavedChanges({.palette = paletteTab_->filledTeam() == team,
-                               .classes = classTab_->shownTeam() == team3d}))
+    if (!settleUnsavedChanges(editsWrittenBy([team](int shown) { return shown == team; },
+                                             [team3d](int shown) { return shown == team3d; })))
         return;
     const Status saved =
         Save_Runs(image_, std::span<const ByteRun>(plan->runs),

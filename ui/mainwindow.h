@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -61,6 +62,10 @@ class MainWindow : public QWidget, private TabHost {
     // or the save failed: the caller then does nothing. Asks nothing when nothing is unsaved.
     bool settleUnsavedChanges(const AtStake& stake);
     bool settleUnsavedChanges() { return settleUnsavedChanges(AtStake{}); }
+    // The unsaved edits a change would write over: the palette tab's when `writesKits` holds for
+    // the team it shows, the class tab's when `writesClasses` holds for its team (3D list).
+    AtStake editsWrittenBy(const std::function<bool(int team)>& writesKits,
+                           const std::function<bool(int team3d)>& writesClasses) const;
     // "Panoramica squadre", the window of every team's kits (made on first use), shown and raised.
     void showOverview();
 
@@ -141,7 +146,7 @@ class MainWindow : public QWidget, private TabHost {
     void applySeveralPatches(const QStringList& paths);
     // After a patch applied: the tabs read again the team or classes it wrote (others keep their
     // edits), the shown name always; then the save commands and the views follow.
-    void showPatched(bool palette, bool classes);
+    void showPatched(const AtStake& written);
     void exportPalette();
     void importPalette();
     // "Confronta con…" (comparecommands.cpp): the teams another image has otherwise, imported.

@@ -108,20 +108,19 @@ void MainWindow::applySeveralPatches(const QStringList& paths) {
 
     // Unsaved edits of a team the patches change would be shown over: asked about only now that
     // the patches are chosen and checked. Teams they leave alone keep their edits.
-    const int shownKit = paletteTab_->filledTeam();
-    const int shownClasses = classTab_->shownTeam();
-    const bool paletteTouched =
-        shownKit >= 0 && Runs_Touch(plan.merged.runs, {{Kit_Pos(shownKit, 1), kKitBytes},
-                                                       {Kit_Pos(shownKit, 2), kKitBytes}});
-    const bool classesTouched =
-        shownClasses >= 0 &&
-        Runs_Touch(plan.merged.runs, {{Home_Class_Pos(shownClasses), kClassEntryBytes},
-                                      {Away_Class_Pos(shownClasses), kClassEntryBytes}});
-    if (!settleUnsavedChanges({.palette = paletteTouched, .classes = classesTouched}) ||
-        !image_.isOpen())
+    const std::vector<ByteRun>& runs = plan.merged.runs;
+    const AtStake stake = editsWrittenBy(
+        [&](int team) {
+            return Runs_Touch(runs, {{Kit_Pos(team, 1), kKitBytes}, {Kit_Pos(team, 2), kKitBytes}});
+        },
+        [&](int team3d) {
+            return Runs_Touch(runs, {{Home_Class_Pos(team3d), kClassEntryBytes},
+                                     {Away_Class_Pos(team3d), kClassEntryBytes}});
+        });
+    if (!settleUnsavedChanges(stake) || !image_.isOpen())
         return;
     // A save of those edits changed the image the plan was made on.
-    if (paletteTouched || classesTouched) {
+    if (stake.palette || stake.classes) {
         options.describe = false;
         plan = Plan_Patches(image_, files, options);
     }
@@ -130,7 +129,7 @@ void MainWindow::applySeveralPatches(const QStringList& paths) {
         updateSaveCommands();
         return;
     }
-    showPatched(paletteTouched, classesTouched);
+    showPatched(stake);
     const QString applied =
         QCoreApplication::translate("Velmora_Tinto", "Patch applicate: %1").arg(joined);
     statusLine_->showOutcome(applied);

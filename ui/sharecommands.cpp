@@ -347,16 +347,16 @@ void MainWindow::applyPatch() {
 
     // Unsaved edits of a team the patch changes would be shown over: asked about only now that
     // the patch is chosen and checked. Teams it leaves alone keep their edits.
-    const int shownKit = paletteTab_->filledTeam();
-    const int shownClasses = classTab_->shownTeam();
-    const bool paletteTouched =
-        shownKit >= 0 && Patch_Touches(patch, {{Kit_Pos(shownKit, 1), kKitBytes},
-                                               {Kit_Pos(shownKit, 2), kKitBytes}});
-    const bool classesTouched =
-        shownClasses >= 0 &&
-        Patch_Touches(patch, {{Home_Class_Pos(shownClasses), kClassEntryBytes},
-                              {Away_Class_Pos(shownClasses), kClassEntryBytes}});
-    if (!settleUnsavedChanges({.palette = paletteTouched, .classes = classesTouched}))
+    const AtStake stake = editsWrittenBy(
+        [&](int team) {
+            return Patch_Touches(patch,
+                                 {{Kit_Pos(team, 1), kKitBytes}, {Kit_Pos(team, 2), kKitBytes}});
+        },
+        [&](int team3d) {
+            return Patch_Touches(patch, {{Home_Class_Pos(team3d), kClassEntryBytes},
+                                         {Away_Class_Pos(team3d), kClassEntryBytes}});
+        });
+    if (!settleUnsavedChanges(stake))
         return;
 
     ApplyPatchOptions options;
@@ -369,7 +369,7 @@ void MainWindow::applyPatch() {
         updateSaveCommands();
         return;
     }
-    showPatched(paletteTouched, classesTouched);
+    showPatched(stake);
     statusLine_->showOutcome(
         QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name));
     QStringList lines{
@@ -391,12 +391,12 @@ void MainWindow::applyPatch() {
             lines.join(QLatin1Char('\n')));
 }
 
-void MainWindow::showPatched(bool palette, bool classes) {
-    if (palette)
+void MainWindow::showPatched(const AtStake& written) {
+    if (written.palette)
         paletteTab_->rereadTeam();
     else
         paletteTab_->rereadName();
-    if (classes)
+    if (written.classes)
         classTab_->rereadTeam();
     updateSaveCommands();
     emit imageChanged();
@@ -416,6 +416,13 @@ bool MainWindow::applyFormatPatch(const QString& path) {
         QString::fromUtf8(format->display.data(), qsizetype(format->display.size()));
     // What the patch would do, read against the image before anything is written.
     const auto described = Describe_Format_Patch(opened.source, image_);
+    // Edits of a team it changes are asked about after the preview; unknown changes risk all.
+    const auto changes = [&described](const auto ChangeReport::*list, int team) {
+        if (!described)
+            return true;
+        const auto& of = described->changes.*list;
+        return std::any_of(of.begin(), of.end(), [team](const auto& c) { return c.team == team; });
+    };
     bool apply = false;
     if (described) {
         PatchPreviewRequest request;
@@ -439,6 +446,11 @@ bool MainWindow::applyFormatPatch(const QString& path) {
     }
     if (!apply)
         return true;
+    const AtStake stake =
+        editsWrittenBy([&](int team) { return changes(&ChangeReport::palettes, team); },
+                       [&](int team3d) { return changes(&ChangeReport::classes, team3d); });
+    if (!settleUnsavedChanges(stake))
+        return true;
     FormatApplyOptions options;
     options.name = name.toStdString();
     const FormatApplied applied = Apply_Format_Patch(image_, opened.source, options);
@@ -449,7 +461,7 @@ bool MainWindow::applyFormatPatch(const QString& path) {
         updateSaveCommands();
         return true;
     }
-    rereadImage();
+    showPatched(stake);
     statusLine_->showOutcome(
         QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name));
     QString text = QCoreApplication::translate("Velmora_Tinto", "Patch applicata: %1").arg(name);

@@ -1,6 +1,7 @@
 // Unsaved edits are never dropped without the question, and each answer does what it says.
 
 #include "fixture.h"
+#include "patchfiles.h"
 
 #include <colour.h>
 #include <colourvalue.h>
@@ -98,6 +99,7 @@ class UnsavedTest : public QObject {
     void cancelledImportAsksNothing();
     void otherImportedKitCounts();
     void undoRefusedBeforeAsking();
+    void patchAsksOnceChosen_data();
     void patchAsksOnceChosen();
     void historyReturnWritesNothing();
     void undoKeyStepsEditsThenSaves();
@@ -349,22 +351,26 @@ void UnsavedTest::undoRefusedBeforeAsking() {
     QVERIFY(h.window->isWindowModified());
 }
 
+void UnsavedTest::patchAsksOnceChosen_data() {
+    QTest::addColumn<bool>("ips");
+    QTest::newRow("PPF") << false;
+    QTest::newRow("IPS") << true; // read by its own flow
+}
+
 // "Applica patch…" asks once a patch is chosen and checked, and only when it changes a team
 // whose edits are unsaved.
 void UnsavedTest::patchAsksOnceChosen() {
+    QFETCH(bool, ips);
     Harness h;
     QVERIFY(h.Start());
     h.Pick("cboSeqSQ", kTeam);
     Edit_Slot1_White(h);
     const QStringList edited = h.Captions();
-    const auto patch = [&h](const char* name, int team) {
-        vt::Patch made;
-        made.records.push_back({std::uint64_t(Kit_Pos(team, 1) - 1 + 2), {0x1F, 0x00}, {}});
-        const vt::Bytes bytes = vt::Encode_Ppf3(made);
+    const auto patch = [&h, ips](const char* name, int team) {
         const QString path = h.dir.filePath(QString::fromLatin1(name));
-        Write_File(
-            path, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
-        return path;
+        const std::int32_t slot2 = Kit_Pos(team, 1) + 2;
+        return ips ? fixture::Ips_File(path, slot2, QByteArray::fromHex("1F00"))
+                   : fixture::Ppf_File(path, slot2, QByteArray::fromHex("1F00"));
     };
     h.dialogs.answerCancel();
     Action(h, "actApplicaPatch")->trigger();
