@@ -330,10 +330,9 @@ int Cmd_Apply_Patch(const ParsedArgs& args) {
     const std::string& patchPath = args.positional[1];
     {
         const OpenedSource opened = Open_Source(patchPath);
-        Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, opened.source.size)));
-        const PatchFormatInfo* format =
-            opened.status && opened.source.read(0, head.data(), head.size()) ? Format_Of_Bytes(head)
-                                                                             : nullptr;
+        const auto shown = opened.status ? Format_Of_Source(opened.source)
+                                         : Result<const PatchFormatInfo*>(opened.status);
+        const PatchFormatInfo* format = shown ? *shown : nullptr;
         if (format && format->format != PatchFormat::Ppf) {
             const auto save = Save_Options_Arg(args);
             if (!save)

@@ -124,12 +124,12 @@ FormatApplied Apply_Format_Patch(Image& image, const ByteSource& patch,
                                  const FormatApplyOptions& options,
                                  const BeforeWrite& beforeWrite) {
     FormatApplied applied;
-    Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, patch.size)));
-    if (Status read = patch.read(0, head.data(), head.size()); !read) {
-        applied.status = Nothing_Written(read);
+    const auto shown = Format_Of_Source(patch);
+    if (!shown) {
+        applied.status = Nothing_Written(shown.status());
         return applied;
     }
-    applied.format = Format_Of_Bytes(head);
+    applied.format = *shown;
     if (!applied.format || !applied.format->read) {
         applied.status = Nothing_Written(Status::Fail(
             applied.format ? "Le patch PPF si applicano con il loro lettore"

@@ -194,6 +194,13 @@ const PatchFormatInfo* Format_Of_Bytes(std::span<const std::uint8_t> head) {
     return nullptr;
 }
 
+Result<const PatchFormatInfo*> Format_Of_Source(const ByteSource& source) {
+    Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, source.size)));
+    if (Status read = source.read(0, head.data(), head.size()); !read)
+        return read;
+    return Format_Of_Bytes(head);
+}
+
 std::string Harmless_Text(std::span<const std::uint8_t> bytes, std::size_t maxChars) {
     std::string text;
     for (std::size_t i = 0; i < bytes.size() && text.size() < maxChars; ++i)

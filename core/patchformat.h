@@ -145,6 +145,8 @@ const PatchFormatInfo* Format_Named(std::string_view name);
 const PatchFormatInfo* Format_Of_Name(std::string_view path);
 // The format the first bytes of a file show, or null when none matches.
 const PatchFormatInfo* Format_Of_Bytes(std::span<const std::uint8_t> head);
+// The same of the first kPatchHeadBytes of `source`; a failed read fails.
+Result<const PatchFormatInfo*> Format_Of_Source(const ByteSource& source);
 
 // The first index from `from` on where `a` and `b` differ, or `count` when none does.
 std::size_t Next_Difference(const std::uint8_t* a, const std::uint8_t* b, std::size_t from,

@@ -302,10 +302,10 @@ Result<bool> Image_Is_Bps_Target(const ByteSource& patch, const Image& image) {
 
 // A patch that is not PPF, told by its first bytes: `format`, and its info with the format named.
 Result<PatchInfo> Info_Of_Format(const ByteSource& patch, const PatchFormatInfo*& format) {
-    Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, patch.size)));
-    if (Status read = patch.read(0, head.data(), head.size()); !read)
-        return read;
-    format = Format_Of_Bytes(head);
+    auto shown = Format_Of_Source(patch);
+    if (!shown)
+        return shown.status();
+    format = *shown;
     if (!format || !format->read)
         return Status::Fail("Non è una patch xdelta, BPS o IPS");
     PatchInfo info;
@@ -415,13 +415,13 @@ DescribedPatch Describe_Patch_File(const std::string& path, const Image* image) 
         return described;
     }
     const ByteSource& source = opened.source;
-    Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, source.size)));
-    if (Status read = source.read(0, head.data(), head.size()); !read) {
+    auto shown = Format_Of_Source(source);
+    if (!shown) {
         described.unreadable = true;
-        described.info = read;
+        described.info = shown.status();
         return described;
     }
-    const PatchFormatInfo* format = Format_Of_Bytes(head);
+    const PatchFormatInfo* format = *shown;
     if (!format) {
         described.info = Status::Fail(Quoted(path) + " non è una patch PPF, xdelta, BPS o IPS");
         return described;

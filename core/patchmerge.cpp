@@ -180,10 +180,10 @@ MergedPatches Merge_Patches(const Image& image, const std::vector<std::string>& 
             const OpenedSource opened = Open_Source(patches[p]);
             if (!opened.status)
                 return failed(opened.status, false);
-            Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, opened.source.size)));
-            if (Status read = opened.source.read(0, head.data(), head.size()); !read)
-                return failed(read, false);
-            const PatchFormatInfo* format = Format_Of_Bytes(head);
+            const auto shown = Format_Of_Source(opened.source);
+            if (!shown)
+                return failed(shown.status(), false);
+            const PatchFormatInfo* format = *shown;
             if (!format)
                 return failed(Status::Fail("non è una patch PPF, xdelta, BPS o IPS"), false);
             if (format->format == PatchFormat::Ppf) {

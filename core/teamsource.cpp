@@ -15,14 +15,6 @@ namespace vt {
 
 namespace {
 
-// The format the first bytes of `source` show, null for none; a failed read fails.
-Result<const PatchFormatInfo*> Format_Of_Source(const ByteSource& source) {
-    Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, source.size)));
-    if (Status read = source.read(0, head.data(), head.size()); !read)
-        return read;
-    return Format_Of_Bytes(head);
-}
-
 OpenedTeamSource Refused(Status status, SourceFault fault, std::int64_t size = -1) {
     return {std::move(status), fault, size, std::nullopt};
 }

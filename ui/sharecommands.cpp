@@ -406,9 +406,8 @@ bool MainWindow::applyFormatPatch(const QString& path) {
     const OpenedSource opened = Open_Source(Local_Path(path));
     if (!opened.status)
         return false; // PPF's own flow words what is wrong with the file
-    Bytes head(std::size_t(std::min<std::uint64_t>(kPatchHeadBytes, opened.source.size)));
-    const PatchFormatInfo* format =
-        opened.source.read(0, head.data(), head.size()) ? Format_Of_Bytes(head) : nullptr;
+    const auto shown = Format_Of_Source(opened.source);
+    const PatchFormatInfo* format = shown ? *shown : nullptr;
     if (!format || !format->read)
         return false;
     const QString name = QFileInfo(path).fileName();
